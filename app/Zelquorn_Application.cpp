@@ -1,0 +1,258 @@
+#include "app/Zelquorn_Application.h"
+
+#include "BuildConfig.h"
+#include "mainwindow/Zelquorn_Window.h"
+#include "poller/ListProcessVistrel_Shell.h"
+#include "runners/ListRegisteredVM_Shell.h"
+#include "runners/StopStartRun_Shell.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/Services.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <syslog.h>
+
+Zelquorn_Application *Zelquorn_Application::current_ = nullptr;
+
+Zelquorn_Application::Zelquorn_Application(Services &services, QObject *parent) : QObject(parent), services_(services)
+{
+    current_ = this;
+}
+
+Zelquorn_Application::~Zelquorn_Application()
+{
+    delete window_;
+    window_ = nullptr;
+    My_StopStartRunShell.reset();
+    My_ListProcessVistrelShell.reset();
+    My_ListRegisteredVMShell.reset();
+    if (current_ == this)
+        current_ = nullptr;
+}
+
+Zelquorn_Application *Zelquorn_Application::instance()
+{
+    return current_;
+}
+
+void Zelquorn_Application::Event_Open()
+{
+    My_Mutex = std::make_unique<QLockFile>(
+        QDir(services_.runtimeFolder()).filePath(QString::fromLatin1(BuildConfig::AppId) + QStringLiteral(".lock")));
+    // Only a lock whose process has died counts as stale, never one that is merely old.
+    My_Mutex->setStaleLockTime(0);
+    if (!My_Mutex->tryLock(0)) {
+        Quiting_Boolean = true;
+        services_.quitApplication();
+        return;
+    }
+
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(true);
+    Shift_Boolean = services_.shiftHeld();
+    Host_Dictionary = std::make_unique<HostTable>();
+
+    QString vmrun;
+    for (const QString &candidate : services_.vmrunCandidates()) {
+        if (IsFile(candidate)) {
+            vmrun = candidate;
+            break;
+        }
+    }
+    if (vmrun.isEmpty()) {
+        vmRun_String.clear();
+        return;
+    }
+    vmRun_String = Quote(vmrun, false);
+
+    bool folderFailed = false;
+    const QString appData = services_.appDataFolder();
+    const QString folder = DataFolder();
+    if (appData.isEmpty()) {
+        folderFailed = true;
+    } else if (!QFileInfo(folder).isDir()) {
+        QDir().mkpath(appData);
+        folderFailed = ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 || !QFileInfo(folder).isDir();
+    }
+
+    My_StopStartRunShell = std::make_unique<StopStartRun_Shell>();
+    My_ListProcessVistrelShell =
+        std::make_unique<ListProcessVistrel_Shell>(services_.periodMs(Services::Period::Poll));
+    My_ListRegisteredVMShell =
+        std::make_unique<ListRegisteredVM_Shell>(services_.periodMs(Services::Period::CommandTimeout));
+
+    if (folderFailed) {
+        // No screen may be captured into a folder that is not there.
+        pauseForced_ = true;
+        MainWindow()->Vistrel_Canvas()->SetHelpTag(QStringLiteral(
+            "Unable to create 'Zelquorn' in the application data folder.  Vistrel functionality is disabled."));
+    }
+}
+
+bool Zelquorn_Application::Event_CancelClose()
+{
+    if (Quiting_Boolean)
+        return false;
+    Quiting_Boolean = true;
+
+    if (Shift_Boolean) {
+        Shift_Boolean = !MessageBoxYesNo(
+            QStringLiteral("Discard all previously saved Hosts, Virtual Machines, Encryption Passwords, Guest Logins, "
+                           "Window positions and sizes, etc. and replace them with the current configuration?"),
+            false);
+    }
+
+    if (!vmRun_String.isEmpty()) {
+        if (My_ListRegisteredVMShell && My_ListRegisteredVMShell->IsRunning())
+            My_ListRegisteredVMShell->Close();
+        if (My_ListProcessVistrelShell) {
+            if (My_ListProcessVistrelShell->IsRunning())
+                My_ListProcessVistrelShell->Close();
+            else
+                My_ListProcessVistrelShell->My_Timer->SetMode(ModeTimer::Off);
+        }
+        if (My_StopStartRunShell) {
+            if (My_StopStartRunShell->IsRunning())
+                My_StopStartRunShell->Close();
+            for (size_t i = 0; i < My_StopStartRunShell->Host_Shell.size(); ++i) {
+                AsyncShell *shell = My_StopStartRunShell->Host_Shell[i].get();
+                if (shell && shell->IsRunning())
+                    shell->Close();
+            }
+        }
+        const QString appData = services_.appDataFolder();
+        if (!appData.isEmpty() && QFileInfo(appData).isDir() && QFileInfo(DataFolder()).isDir() &&
+            QFileInfo::exists(CapturePath()))
+            QFile::remove(CapturePath());
+    }
+
+    if (!Shift_Boolean)
+        SaveSettings();
+
+    if (My_Mutex)
+        My_Mutex->unlock();
+    return false;
+}
+
+bool Zelquorn_Application::Event_UnhandledException(int errorNumber, const QString &message)
+{
+    services_.log(LOG_ERR, QStringLiteral("Zelquorn_Application.UnhandledException: ") + QString::number(errorNumber) +
+                               QLatin1Char(' ') + message.trimmed());
+    return false;
+}
+
+namespace {
+void prepareBox(QMessageBox &box, const QString &text, bool caution)
+{
+    box.setWindowTitle(QStringLiteral("Zelquorn"));
+    if (caution)
+        box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setWindowModality(Qt::ApplicationModal);
+}
+} // namespace
+
+void Zelquorn_Application::MessageBox(const QString &text, bool caution)
+{
+    QMessageBox box;
+    prepareBox(box, text, caution);
+    box.setStandardButtons(QMessageBox::Ok);
+    services_.execMessageBox(box);
+}
+
+bool Zelquorn_Application::MessageBoxYesNo(const QString &text, bool caution)
+{
+    QMessageBox box;
+    prepareBox(box, text, caution);
+    QPushButton *yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    services_.execMessageBox(box);
+    return box.clickedButton() == yes;
+}
+
+bool Zelquorn_Application::IsPath(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && info.isDir();
+}
+
+QString Zelquorn_Application::Quote(const QString &text, bool always)
+{
+    if (!always && !text.contains(QLatin1Char(' ')))
+        return text;
+    QString escaped = text;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+bool Zelquorn_Application::IsFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+void Zelquorn_Application::NextSelectedVM(qint32 start)
+{
+    SelectedVM_Integer = -1;
+    if (!window_)
+        return;
+    ListBox *list = window_->VM_Listbox();
+    const QChar rs(30);
+    auto qualifies = [list, rs](int row) {
+        return !list->Cell(row, 0).isEmpty() && !list->RowTag(row).section(rs, 1, 1).isEmpty();
+    };
+    const int selected = list->SelCount();
+    if (selected == 0)
+        return;
+    if (selected == 1) {
+        const int row = list->ListIndex();
+        if (row >= start && qualifies(row))
+            SelectedVM_Integer = row;
+        return;
+    }
+    for (int row = qMax(start, 0); row < list->ListCount(); ++row) {
+        if (list->Selected(row) && qualifies(row)) {
+            SelectedVM_Integer = row;
+            return;
+        }
+    }
+}
+
+Zelquorn_Window *Zelquorn_Application::MainWindow()
+{
+    if (!window_)
+        window_ = new Zelquorn_Window();
+    return window_;
+}
+
+QString Zelquorn_Application::DataFolder() const
+{
+    return QDir(services_.appDataFolder()).filePath(QStringLiteral("Zelquorn"));
+}
+
+QString Zelquorn_Application::CapturePath() const
+{
+    return QDir(DataFolder()).filePath(QStringLiteral("Vistrel.png"));
+}
+
+QString Zelquorn_Application::ShortVersion()
+{
+    return QString::fromLatin1(BuildConfig::Version);
+}
+
+void Zelquorn_Application::SaveSettings() {}

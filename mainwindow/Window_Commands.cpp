@@ -1,0 +1,9 @@
+#include "mainwindow/Zelquorn_Window.h"
+
+#include <QDialog>
+
+void Zelquorn_Window::ShowWindow(QDialog *) {}
+
+void Zelquorn_Window::Update() {}
+
+void Zelquorn_Window::StopStartRun(bool, bool) {}

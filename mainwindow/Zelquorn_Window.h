@@ -1,0 +1,140 @@
+#pragma once
+
+#include "toolkit/Controls.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QStringList>
+
+class ListBox;
+class QAction;
+class QMenu;
+class QPainter;
+class QStyleOptionViewItem;
+class Zelquorn_Toolbar;
+class Zelquorn_MenuBar;
+
+// The program's one main window: machine list, capture canvas, process list, splitter bars,
+// toolbar and the two progress wheels. Controls stand at fixed rectangles in the content area
+// (the central widget) and follow the window's edges as their locks say.
+class Zelquorn_Window : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Zelquorn_Window(QWidget *parent = nullptr);
+    ~Zelquorn_Window() override;
+
+    static Zelquorn_Window *instance(); // the application's main window, created on first use
+
+    // Properties.
+    QFileInfo VMs_FolderItem;
+    qint32 Drag_Integer = 0;
+    QPointer<QMenu> Add_MenuItem;
+    QPointer<QMenu> Edit_MenuItem;
+    QHash<QString, int> ToolButton_Dictionary;
+    QPixmap Vistrel_Picture;
+
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+
+    // Control accessors.
+    ListBox *VM_Listbox() const { return vmListbox_; }
+    ListBox *Process_Listbox() const { return processListbox_; }
+    ProgressWheel *Process_ProgressWheel() const { return processWheel_; }
+    FilledRectangle *Y_Rectangle() const { return yRectangle_; }
+    Zelquorn_Toolbar *My_Toolbar() const { return toolbar_; }
+    FilledRectangle *X_Rectangle() const { return xRectangle_; }
+    Canvas *Vistrel_Canvas() const { return vistrelCanvas_; }
+    ProgressWheel *Vistrel_ProgressWheel() const { return vistrelWheel_; }
+
+    // Control event handlers.
+    void VM_Listbox_Open();
+    void VM_Listbox_DropObject(const QStringList &paths);
+    bool VM_Listbox_CellTextPaint(QPainter &g, QStyleOptionViewItem &option, int row, int column);
+    void VM_Listbox_DoubleClick();
+    bool VM_Listbox_KeyDown(int key, const QString &text);
+    void VM_Listbox_Change();
+    void Process_Listbox_Open();
+    bool Process_Listbox_CellBackgroundPaint(QPainter &g, const QRect &cell, int row, int column);
+    bool Process_Listbox_CompareRows(int row1, int row2, int column, int &result);
+    void Y_Rectangle_Open();
+    bool Y_Rectangle_MouseDown(int x, int y);
+    void Y_Rectangle_MouseDrag(int x, int y);
+    void My_Toolbar_Open();
+    void My_Toolbar_Action(QAction *item);
+    void My_Toolbar_DropDownMenuAction(QAction *item, QAction *chosen);
+    void X_Rectangle_Open();
+    bool X_Rectangle_MouseDown(int x, int y);
+    void X_Rectangle_MouseDrag(int x, int y);
+    void Vistrel_Canvas_Paint(QPainter &g, const QRect &area);
+    void Vistrel_Canvas_DoubleClick(int x, int y);
+    bool Vistrel_Canvas_KeyDown(int key, const QString &text);
+    void Vistrel_Canvas_Open();
+
+    // The window's own events.
+    void Event_Open();
+    bool Event_CancelClose(bool appQuitting);
+    void Event_EnableMenuItems();
+    void Event_Resized();
+    void AddMenuHandlers();
+
+    // Menu handlers; each returns true (handled).
+    bool _VirtualMachineEditGuestLogins_Action();
+    bool _VirtualMachineRemove_Action();
+    bool _VirtualMachineAddPath_Action();
+    bool _VirtualMachineAddVirtualMachine_Action();
+    bool _HelpAboutZelquorn_Action();
+    bool _VirtualMachineEditEncryptionPasswords_Action();
+    bool _CommandPause_Action();
+    bool _CommandStart_Action();
+    bool _CommandStop_Action();
+    bool _CommandUpdate_Action();
+    bool _CommandRun_Action();
+    bool _VirtualMachineAddRemoteHosts_Action();
+    bool _HelpSupport_Action();
+
+    // Operations.
+    void AddVMs(const QString &folder, bool recurse);
+    void AddVM(const QString &item, bool interactive);
+    void ShowWindow(QDialog *dialog);
+    void EditGuestLogins();
+    void Remove();
+    void AddVirtualMachine();
+    void AddPath();
+    void AddRemoteHosts();
+    void EditEncryptionPasswords();
+    void Zoom();
+    void Update();
+    void StopStartRun(bool stop, bool start);
+
+    // The content area (central widget) and its size, in which the controls stand.
+    QWidget *Content() const { return content_; }
+    QSize ContentSize() const;
+    void ResizeContent(int width, int height); // resizes the window so the content gets this size
+
+    // Each control's edge locks, applied when the content area is resized.
+    EdgeLocks Locks(QWidget *control) const { return locks_.value(control); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyLocks(const QSize &oldSize, const QSize &newSize);
+
+    QWidget *content_ = nullptr;
+    ListBox *vmListbox_ = nullptr;
+    ListBox *processListbox_ = nullptr;
+    ProgressWheel *processWheel_ = nullptr;
+    FilledRectangle *yRectangle_ = nullptr;
+    Zelquorn_Toolbar *toolbar_ = nullptr;
+    FilledRectangle *xRectangle_ = nullptr;
+    Canvas *vistrelCanvas_ = nullptr;
+    ProgressWheel *vistrelWheel_ = nullptr;
+    QHash<QWidget *, EdgeLocks> locks_;
+    QSize lastContentSize_;
+};

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs, builds and runs every test. With --sanitize: the same under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in its own build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+if [ "${1:-}" = "--sanitize" ]; then
+    build=build-sanitize
+    options=(-DZELQUORN_SANITIZE=ON -DZELQUORN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+else
+    build=build
+    options=()
+fi
+cmake -S . -B "$build" -G Ninja "${options[@]}" >/dev/null
+cmake --build "$build"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

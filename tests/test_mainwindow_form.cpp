@@ -1,0 +1,120 @@
+#include "app/Zelquorn_Application.h"
+#include "mainwindow/Zelquorn_Toolbar.h"
+#include "mainwindow/Zelquorn_Window.h"
+#include "support/TestServices.h"
+#include "toolkit/ListBox.h"
+
+#include <QLayout>
+#include <QTest>
+
+class TestMainWindowForm : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void designRectangles();
+    void resizedRectangles();
+    void wheelsStayHiddenAndCentred();
+    void sizeLimits();
+
+private:
+    std::unique_ptr<TestServices> services;
+    std::unique_ptr<Zelquorn_Application> app;
+    Zelquorn_Window *window = nullptr;
+    QHash<QString, QRect> rects() const;
+};
+
+void TestMainWindowForm::init()
+{
+    services = std::make_unique<TestServices>();
+    app = std::make_unique<Zelquorn_Application>(*services);
+    window = app->MainWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->layout()->activate();
+}
+
+void TestMainWindowForm::cleanup()
+{
+    app.reset();
+    services.reset();
+}
+
+QHash<QString, QRect> TestMainWindowForm::rects() const
+{
+    QHash<QString, QRect> r;
+    for (QWidget *w : {static_cast<QWidget *>(window->VM_Listbox()), static_cast<QWidget *>(window->Process_Listbox()),
+                       static_cast<QWidget *>(window->Process_ProgressWheel()),
+                       static_cast<QWidget *>(window->Y_Rectangle()), static_cast<QWidget *>(window->X_Rectangle()),
+                       static_cast<QWidget *>(window->Vistrel_Canvas()),
+                       static_cast<QWidget *>(window->Vistrel_ProgressWheel())})
+        r.insert(w->objectName(), w->geometry());
+    return r;
+}
+
+void TestMainWindowForm::designRectangles()
+{
+    QCOMPARE(window->ContentSize(), QSize(800, 600));
+    const auto r = rects();
+    QCOMPARE(r.value("VM_Listbox"), QRect(0, 0, 398, 298));
+    QCOMPARE(r.value("Process_Listbox"), QRect(0, 302, 800, 298));
+    QCOMPARE(r.value("Process_ProgressWheel"), QRect(392, 443, 16, 16));
+    QCOMPARE(r.value("Y_Rectangle"), QRect(0, 298, 800, 4));
+    QCOMPARE(r.value("X_Rectangle"), QRect(398, 0, 4, 298));
+    QCOMPARE(r.value("Vistrel_Canvas"), QRect(402, 0, 398, 298));
+    QCOMPARE(r.value("Vistrel_ProgressWheel"), QRect(593, 141, 16, 16));
+    QCOMPARE(window->VM_Listbox()->ColumnCount(), 4);
+    QCOMPARE(window->Process_Listbox()->ColumnCount(), 6);
+    QVERIFY(window->VM_Listbox()->DragReorder());
+    QVERIFY(!window->Process_Listbox()->DragReorder());
+    QVERIFY(window->My_Toolbar());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Zelquorn"));
+}
+
+void TestMainWindowForm::resizedRectangles()
+{
+    window->Content()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->ResizeContent(1000, 700);
+    QTRY_COMPARE(window->ContentSize(), QSize(1000, 700));
+    const auto r = rects();
+    QCOMPARE(r.value("VM_Listbox"), QRect(0, 0, 598, 298));
+    QCOMPARE(r.value("X_Rectangle"), QRect(598, 0, 4, 298));
+    QCOMPARE(r.value("Vistrel_Canvas"), QRect(602, 0, 398, 298));
+    QCOMPARE(r.value("Y_Rectangle"), QRect(0, 298, 1000, 4));
+    QCOMPARE(r.value("Process_Listbox"), QRect(0, 302, 1000, 398));
+    QCOMPARE(r.value("Process_ProgressWheel").topLeft(), QPoint(492, 493));
+    QCOMPARE(r.value("Vistrel_ProgressWheel").topLeft(), QPoint(793, 141));
+
+    // Halvings drop the remainder: 801 / 2 gives 400.
+    window->ResizeContent(801, 700);
+    QTRY_COMPARE(window->ContentSize(), QSize(801, 700));
+    QCOMPARE(window->Process_Listbox()->width(), 801);
+    QCOMPARE(window->Process_ProgressWheel()->x(), 392);
+}
+
+void TestMainWindowForm::wheelsStayHiddenAndCentred()
+{
+    window->Content()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QVERIFY(window->Process_ProgressWheel()->isHidden());
+    QVERIFY(window->Vistrel_ProgressWheel()->isHidden());
+    window->Vistrel_ProgressWheel()->show();
+    window->ResizeContent(900, 650);
+    QTRY_COMPARE(window->ContentSize(), QSize(900, 650));
+    QVERIFY(window->Process_ProgressWheel()->isHidden());
+    QVERIFY(window->Vistrel_ProgressWheel()->isVisible());
+    QCOMPARE(window->Vistrel_ProgressWheel()->geometry().center(), window->Vistrel_Canvas()->geometry().center());
+}
+
+void TestMainWindowForm::sizeLimits()
+{
+    window->ResizeContent(700, 500);
+    QTest::qWait(20);
+    QCOMPARE(window->ContentSize(), QSize(800, 600));
+    window->ResizeContent(1200, 900); // the design maxima hold until start-up raises them
+    QTest::qWait(20);
+    QCOMPARE(window->ContentSize(), QSize(800, 600));
+}
+
+QTEST_MAIN(TestMainWindowForm)
+#include "test_mainwindow_form.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <memory>
+
+// One child process at a time, run asynchronously and never through a shell. Every start ends in
+// exactly one Completed signal on the event loop: a finished, killed or unstartable command alike.
+class AsyncShell : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AsyncShell(QObject *parent = nullptr);
+    ~AsyncShell() override;
+
+    // Starts program with arguments; standard input is the null device. Ignored while running.
+    void Start(const QString &program, const QStringList &arguments);
+    bool IsRunning() const { return running_; }
+    // Kills the running command; its completion still follows, as a failure.
+    void Close();
+
+    // Of the last completed command: standard output followed by standard error, and the exit code
+    // (never 0 for a command that was killed, crashed or could not start).
+    QString Result() const { return result_; }
+    int ExitCode() const { return exitCode_; }
+
+Q_SIGNALS:
+    void Completed(AsyncShell *shell);
+
+private:
+    void finish(int exitCode);
+
+    std::unique_ptr<QProcess> process_;
+    bool running_ = false;
+    bool closed_ = false;
+    QString result_;
+    int exitCode_ = 0;
+    quint64 generation_ = 0;
+};

@@ -1,0 +1,34 @@
+#include "toolkit/ModeTimer.h"
+
+ModeTimer::ModeTimer(QObject *parent) : QObject(parent)
+{
+    timer_.setTimerType(Qt::CoarseTimer);
+    connect(&timer_, &QTimer::timeout, this, &ModeTimer::Fire);
+}
+
+void ModeTimer::SetPeriod(int ms)
+{
+    period_ = ms;
+    if (timer_.isActive())
+        timer_.start(period_);
+}
+
+void ModeTimer::SetMode(Mode mode)
+{
+    mode_ = mode;
+    timer_.stop();
+    if (mode == Off)
+        return;
+    timer_.setSingleShot(mode == Single);
+    timer_.start(period_);
+}
+
+void ModeTimer::Fire()
+{
+    if (mode_ == Single) {
+        mode_ = Off;
+        timer_.stop();
+    }
+    if (action_)
+        action_();
+}

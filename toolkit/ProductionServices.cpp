@@ -1,0 +1,149 @@
+#include "toolkit/Services.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <syslog.h>
+
+ProductionServices::ProductionServices() = default;
+ProductionServices::~ProductionServices() = default;
+
+void ProductionServices::execMessageBox(QMessageBox &box)
+{
+    box.exec();
+}
+
+int ProductionServices::execDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+QStringList ProductionServices::openFileNames(QWidget *parent, const QString &caption, const QString &folder,
+                                              const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+}
+
+QString ProductionServices::selectFolder(QWidget *parent, const QString &caption, const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+void ProductionServices::openUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+QList<Services::Screen> ProductionServices::screens()
+{
+    QList<Screen> result;
+    for (QScreen *screen : QGuiApplication::screens())
+        result.append({screen->geometry(), screen->availableGeometry()});
+    return result;
+}
+
+bool ProductionServices::shiftHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+QString ProductionServices::appDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString ProductionServices::documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString ProductionServices::homeFolder()
+{
+    return QDir::homePath();
+}
+
+QString ProductionServices::resourcesFolder()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    dir.cdUp();
+    return dir.filePath(QStringLiteral("Resources"));
+}
+
+QString ProductionServices::runtimeFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? QDir::tempPath() : folder;
+}
+
+QStringList ProductionServices::vmrunCandidates()
+{
+    return {QStringLiteral("/Applications/VMware Fusion.app/Contents/Library/vmrun"),
+            QStringLiteral("/Library/Application Support/VMware Fusion/vmrun")};
+}
+
+int ProductionServices::periodMs(Period period)
+{
+    switch (period) {
+    case Period::Poll:
+    case Period::CommandTimeout:
+    case Period::UpdateCheck:
+        return 10000;
+    case Period::Splash:
+        return 4000;
+    case Period::RunnerTick:
+        return 1000;
+    }
+    return 10000;
+}
+
+double ProductionServices::nowSeconds()
+{
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+void ProductionServices::httpsGet(const QUrl &url, int timeoutMs, std::function<void(const HttpsAnswer &)> done)
+{
+    if (!network_)
+        network_ = new QNetworkAccessManager(qApp);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = network_->get(request);
+    // The transfer time-out only covers silence; this bounds the whole request.
+    QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
+        HttpsAnswer answer;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid()) {
+            answer.answered = true;
+            answer.status = status.toInt();
+            answer.body = reply->read(64 * 1024); // a version text is short
+        }
+        reply->deleteLater();
+        done(answer);
+    });
+}
+
+void ProductionServices::quitApplication()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void ProductionServices::log(int priority, const QString &line)
+{
+    syslog(priority, "%s", line.toUtf8().constData());
+}
