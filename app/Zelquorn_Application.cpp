@@ -254,5 +254,3 @@ QString Zelquorn_Application::ShortVersion()
 {
     return QString::fromLatin1(BuildConfig::Version);
 }
-
-void Zelquorn_Application::SaveSettings() {}

@@ -123,6 +123,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // --- menu bar and toolbar (menus, enabling, toolbar buttons) ---
+    // (members of the menu bar and toolbar work go here)
+
+    // --- machine list (rows, adding machines) ---
+    // (members of the machine list work go here)
+
+    // --- start-up, splitter bars, capture canvas and zoom ---
+    // (members of the start-up and splitter work go here)
+
 private:
     void applyLocks(const QSize &oldSize, const QSize &newSize);
 

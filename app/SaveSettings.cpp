@@ -1,0 +1,3 @@
+#include "app/Zelquorn_Application.h"
+
+void Zelquorn_Application::SaveSettings() {}
