@@ -1,0 +1,405 @@
+#include "poller/VmrunCommand.h"
+
+#include "app/HostTable.h"
+#include "app/Zelquorn_Application.h"
+
+#include <QDir>
+
+namespace {
+
+const QChar RS(30);
+const QChar US(31);
+const QChar Blank(' ');
+const QChar DoubleQuote('"');
+const QChar Backslash('\\');
+
+// Quote writes every inner double quote as backslash + double quote, and escapes nothing else.
+bool isEscaped(const QString &inner)
+{
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner.at(i) == DoubleQuote && (i == 0 || inner.at(i - 1) != Backslash))
+            return false;
+    }
+    return true;
+}
+
+QString unescape(const QString &inner)
+{
+    QString value;
+    value.reserve(inner.size());
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner.at(i) == Backslash && i + 1 < inner.size() && inner.at(i + 1) == DoubleQuote)
+            continue;
+        value.append(inner.at(i));
+    }
+    return value;
+}
+
+bool isWrapped(const QString &text)
+{
+    return text.size() >= 2 && text.startsWith(DoubleQuote) && text.endsWith(DoubleQuote);
+}
+
+// A token written by Quote(value, false): wrapped exactly when the value holds a blank.
+bool decodeToken(const QString &token, QString &value)
+{
+    if (token.isEmpty())
+        return false;
+    value = VmrunCommandBuilder::Unquote(token);
+    return value != token || !token.contains(Blank);
+}
+
+bool decodeAlwaysToken(const QString &token, QString &value)
+{
+    return VmrunCommandBuilder::UnquoteAlways(token, value) && !value.isEmpty();
+}
+
+VmrunCommand invalid(VmrunCommand::Problem problem)
+{
+    VmrunCommand command;
+    command.problem = problem;
+    return command;
+}
+
+bool allDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c < QChar('0') || c > QChar('9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+VmrunCommandBuilder::VmrunCommandBuilder(const QString &vmRun, const HostTable *hosts, const QString &dataFolder)
+    : vmRun_(vmRun), hosts_(hosts), dataFolder_(dataFolder)
+{}
+
+QString VmrunCommandBuilder::Unquote(const QString &text)
+{
+    if (!isWrapped(text))
+        return text;
+    const QString inner = text.mid(1, text.size() - 2);
+    if (!isEscaped(inner))
+        return text;
+    const QString value = unescape(inner);
+    // Quote(…, false) wraps only a text with a blank; anything else stood as it is.
+    return value.contains(Blank) ? value : text;
+}
+
+bool VmrunCommandBuilder::UnquoteAlways(const QString &text, QString &value)
+{
+    if (!isWrapped(text))
+        return false;
+    const QString inner = text.mid(1, text.size() - 2);
+    if (!isEscaped(inner))
+        return false;
+    value = unescape(inner);
+    return true;
+}
+
+QString VmrunCommandBuilder::EncryptionField(const QString &rowTag)
+{
+    return rowTag.section(RS, 0, 0);
+}
+
+QString VmrunCommandBuilder::GuestLoginField(const QString &rowTag)
+{
+    return rowTag.section(RS, 1, 1);
+}
+
+bool VmrunCommandBuilder::DecodeHostOptions(const QString &hostOptions, QStringList &arguments)
+{
+    // "-T " type " -h " host [" -P " port] " -u " login " -p " password; the password, always
+    // quoted, comes last, so it is found from the end: every inner double quote is escaped.
+    if (!hostOptions.startsWith(QLatin1String("-T ")) || !hostOptions.endsWith(DoubleQuote))
+        return false;
+    QString rest = hostOptions.mid(3);
+    const qsizetype typeEnd = rest.indexOf(Blank);
+    if (typeEnd <= 0)
+        return false;
+    const QString type = rest.left(typeEnd);
+    rest = rest.mid(typeEnd);
+    if (!rest.startsWith(QLatin1String(" -h ")))
+        return false;
+    rest = rest.mid(4);
+
+    qsizetype open = -1;
+    for (qsizetype i = rest.size() - 2; i >= 0; --i) {
+        if (rest.at(i) == DoubleQuote && (i == 0 || rest.at(i - 1) != Backslash)) {
+            open = i;
+            break;
+        }
+    }
+    if (open < 0 || !rest.left(open).endsWith(QLatin1String(" -p ")))
+        return false;
+    QString password;
+    if (!decodeAlwaysToken(rest.mid(open), password))
+        return false;
+    const QString before = rest.left(open - 4);
+
+    // The host is put in as typed and is always followed by " -P " or " -u ".
+    const qsizetype portAt = before.indexOf(QLatin1String(" -P "));
+    const qsizetype loginAt = before.indexOf(QLatin1String(" -u "));
+    if (loginAt < 0)
+        return false;
+    QString host, port, loginToken;
+    if (portAt >= 0 && portAt < loginAt) {
+        host = before.left(portAt);
+        port = before.mid(portAt + 4, loginAt - portAt - 4);
+        if (port.isEmpty())
+            return false;
+    } else {
+        host = before.left(loginAt);
+    }
+    loginToken = before.mid(loginAt + 4);
+    QString login;
+    if (host.isEmpty() || !decodeToken(loginToken, login))
+        return false;
+
+    arguments << QStringLiteral("-T") << type << QStringLiteral("-h") << host;
+    if (!port.isEmpty())
+        arguments << QStringLiteral("-P") << port;
+    arguments << QStringLiteral("-u") << login << QStringLiteral("-p") << password;
+    return true;
+}
+
+bool VmrunCommandBuilder::DecodeEncryptionOption(const QString &option, QStringList &arguments)
+{
+    if (option.isEmpty())
+        return true;
+    QString password;
+    if (!option.startsWith(QLatin1String("-vp ")) || !decodeAlwaysToken(option.mid(4), password))
+        return false;
+    arguments << QStringLiteral("-vp") << password;
+    return true;
+}
+
+bool VmrunCommandBuilder::DecodeGuestLogin(const QString &option, QStringList &arguments)
+{
+    if (option.isEmpty())
+        return true;
+    const qsizetype separator = option.indexOf(US);
+    const QString loginPart = separator < 0 ? option : option.left(separator);
+    QString login;
+    if (!loginPart.startsWith(QLatin1String("-gu ")) || !decodeToken(loginPart.mid(4), login))
+        return false;
+    arguments << QStringLiteral("-gu") << login;
+    if (separator < 0)
+        return true;
+    const QString passwordPart = option.mid(separator + 1);
+    QString password;
+    if (!passwordPart.startsWith(QLatin1String("-gp ")) || !decodeAlwaysToken(passwordPart.mid(4), password))
+        return false;
+    arguments << QStringLiteral("-gp") << password;
+    return true;
+}
+
+bool VmrunCommandBuilder::DecodeRunOptions(const QString &option, QStringList &arguments)
+{
+    QStringList words;
+    QString rest = option;
+    for (const char *word : {"-nowait ", "-activewindow ", "-interactive "}) {
+        const QLatin1String prefix(word);
+        if (rest.startsWith(prefix)) {
+            words << QString(prefix).trimmed();
+            rest = rest.mid(prefix.size());
+        }
+    }
+
+    // The arguments follow the program after one blank, as one token of Quote(…, false).
+    auto takeArguments = [](const QString &tail, QStringList &out) {
+        if (tail.isEmpty())
+            return true;
+        if (!tail.startsWith(Blank))
+            return false;
+        QString value;
+        if (!decodeToken(tail.mid(1), value))
+            return false;
+        out << value;
+        return true;
+    };
+
+    // A wrapped program may hold an escaped quote right before a blank; the first split that
+    // leaves a well-formed tail wins. An unwrapped program ends at its first blank.
+    QStringList tailArguments;
+    QString program;
+    if (rest.startsWith(DoubleQuote)) {
+        for (qsizetype i = 1; i < rest.size(); ++i) {
+            if (rest.at(i) != DoubleQuote || (i + 1 < rest.size() && rest.at(i + 1) != Blank))
+                continue;
+            const QString inner = rest.mid(1, i - 1);
+            if (!isEscaped(inner) || !unescape(inner).contains(Blank))
+                continue;
+            QStringList candidate;
+            if (takeArguments(rest.mid(i + 1), candidate)) {
+                program = unescape(inner);
+                tailArguments = candidate;
+                break;
+            }
+        }
+    }
+    if (program.isEmpty()) {
+        const qsizetype end = rest.indexOf(Blank);
+        program = end < 0 ? rest : rest.left(end);
+        if (program.isEmpty() || !takeArguments(end < 0 ? QString() : rest.mid(end), tailArguments))
+            return false;
+    }
+    arguments << words << program << tailArguments;
+    return true;
+}
+
+VmrunCommand VmrunCommandBuilder::begin() const
+{
+    if (vmRun_.isEmpty())
+        return invalid(VmrunCommand::Problem::NoVmrun);
+    VmrunCommand command;
+    command.Program = Unquote(vmRun_);
+    command.Text = vmRun_;
+    command.Valid = true;
+    return command;
+}
+
+// Appends the host option string of a remote host (nothing for host ""); false when the host
+// has left the host table or its stored options cannot be decoded.
+bool VmrunCommandBuilder::hostPart(const QString &host, VmrunCommand &command, QStringList &textParts) const
+{
+    if (host.isEmpty())
+        return true;
+    if (!hosts_ || !hosts_->HasKey(host)) {
+        command = invalid(VmrunCommand::Problem::UnknownHost);
+        return false;
+    }
+    const QString options = hosts_->Value(host);
+    if (!DecodeHostOptions(options, command.Arguments)) {
+        command = invalid(VmrunCommand::Problem::MalformedOptions);
+        return false;
+    }
+    textParts << options;
+    return true;
+}
+
+VmrunCommand VmrunCommandBuilder::List(const QString &host) const
+{
+    VmrunCommand command = begin();
+    QStringList parts;
+    if (!command.Valid || !hostPart(host, command, parts))
+        return command;
+    parts << QStringLiteral("list");
+    command.Text += Blank + parts.join(Blank);
+    command.Arguments << QStringLiteral("list");
+    return command;
+}
+
+VmrunCommand VmrunCommandBuilder::ListRegistered(const QString &host) const
+{
+    if (host.isEmpty())
+        return invalid(VmrunCommand::Problem::UnknownHost);
+    if (!hosts_ || !hosts_->HasKey(host))
+        return invalid(VmrunCommand::Problem::UnknownHost);
+    return ListRegisteredWith(hosts_->Value(host));
+}
+
+VmrunCommand VmrunCommandBuilder::ListRegisteredWith(const QString &hostOptions) const
+{
+    VmrunCommand command = begin();
+    if (!command.Valid)
+        return command;
+    if (!DecodeHostOptions(hostOptions, command.Arguments))
+        return invalid(VmrunCommand::Problem::MalformedOptions);
+    command.Text += Blank + hostOptions + QStringLiteral(" listregisteredvm");
+    command.Arguments << QStringLiteral("listregisteredvm");
+    return command;
+}
+
+QString VmrunCommandBuilder::CapturePath() const
+{
+    return QDir::toNativeSeparators(dataFolder_ + QStringLiteral("/Vistrel.png"));
+}
+
+VmrunCommand VmrunCommandBuilder::ListProcesses(const VmrunMachine &machine) const
+{
+    return guestOperation(machine, QStringLiteral("listprocessesinguest"), false);
+}
+
+VmrunCommand VmrunCommandBuilder::CaptureScreen(const VmrunMachine &machine) const
+{
+    return guestOperation(machine, QStringLiteral("capturescreen"), true);
+}
+
+VmrunCommand VmrunCommandBuilder::guestOperation(const VmrunMachine &machine, const QString &subCommand,
+                                                 bool capture) const
+{
+    VmrunCommand command = begin();
+    QStringList parts;
+    if (!command.Valid || !hostPart(machine.Host, command, parts))
+        return command;
+    const QString encryption = EncryptionField(machine.RowTag);
+    const QString guestLogin = GuestLoginField(machine.RowTag);
+    if (guestLogin.isEmpty())
+        return invalid(VmrunCommand::Problem::NoGuestLogin);
+    if (machine.Path.isEmpty())
+        return invalid(VmrunCommand::Problem::BadPath);
+    if (!DecodeEncryptionOption(encryption, command.Arguments) || !DecodeGuestLogin(guestLogin, command.Arguments))
+        return invalid(VmrunCommand::Problem::MalformedOptions);
+
+    // The line keeps an empty encryption option with its blank.
+    QString guest = guestLogin;
+    parts << encryption << guest.replace(US, Blank) << subCommand << Zelquorn_Application::Quote(machine.Path, false);
+    command.Arguments << subCommand << machine.Path;
+    if (capture) {
+        parts << Zelquorn_Application::Quote(CapturePath(), false);
+        command.Arguments << CapturePath();
+    }
+    command.Text += Blank + parts.join(Blank);
+    return command;
+}
+
+VmrunCommand VmrunCommandBuilder::RunnerCommand(const VmrunMachine &machine, const QString &commandWord,
+                                                const QString &further) const
+{
+    const bool kill = commandWord == QLatin1String("killprocessinguest");
+    const bool run = commandWord == QLatin1String("runprograminguest");
+    if (!kill && !run && commandWord != QLatin1String("stop") && commandWord != QLatin1String("start"))
+        return invalid(VmrunCommand::Problem::BadCommandWord);
+
+    VmrunCommand command = begin();
+    QStringList parts;
+    if (!command.Valid || !hostPart(machine.Host, command, parts))
+        return command;
+    if (machine.Path.isEmpty())
+        return invalid(VmrunCommand::Problem::BadPath);
+    const QString encryption = EncryptionField(machine.RowTag);
+    if (!DecodeEncryptionOption(encryption, command.Arguments))
+        return invalid(VmrunCommand::Problem::MalformedOptions);
+    parts << encryption;
+    if (kill || run) {
+        QString guestLogin = GuestLoginField(machine.RowTag);
+        if (guestLogin.isEmpty())
+            return invalid(VmrunCommand::Problem::NoGuestLogin);
+        if (!DecodeGuestLogin(guestLogin, command.Arguments))
+            return invalid(VmrunCommand::Problem::MalformedOptions);
+        const qsizetype separator = guestLogin.indexOf(US);
+        if (separator >= 0)
+            guestLogin[separator] = Blank;
+        parts << guestLogin;
+    }
+    parts << commandWord << Zelquorn_Application::Quote(machine.Path, false);
+    command.Arguments << commandWord << machine.Path;
+    if (kill) {
+        if (!allDigits(further))
+            return invalid(VmrunCommand::Problem::BadProcessId);
+        parts << further;
+        command.Arguments << further;
+    } else if (run) {
+        if (!DecodeRunOptions(further, command.Arguments))
+            return invalid(VmrunCommand::Problem::MalformedOptions);
+        parts << further;
+    }
+    parts.removeAll(QString());
+    command.Text += Blank + parts.join(Blank);
+    return command;
+}
