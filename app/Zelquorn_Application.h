@@ -40,6 +40,9 @@ public:
     bool Shift_Boolean = false;
     qint32 SelectedVM_Integer = -1;
     std::unique_ptr<StopStartRun_Shell> My_StopStartRunShell;
+    // The settings file exists but could not be opened at start (wrong key, damaged): the quit
+    // must leave it as it is rather than replace it with what this run holds.
+    bool SettingsUnreadable_Boolean = false;
 
     void Event_Open();
     bool Event_CancelClose();

@@ -125,12 +125,82 @@ protected:
 
     // --- menu bar and toolbar (menus, enabling, toolbar buttons) ---
     // (members of the menu bar and toolbar work go here)
+public:
+    // The window's menu bar, and each of its items by name (a menu or submenu as its menu action).
+    Zelquorn_MenuBar *MenuBar() const;
+    QAction *MenuItem(const QString &name) const;
+    QAction *HelpMenu() const { return MenuItem(QStringLiteral("HelpMenu")); }
+    QAction *HelpSupport() const { return MenuItem(QStringLiteral("HelpSupport")); }
+    QAction *HelpSeparator() const { return MenuItem(QStringLiteral("HelpSeparator")); }
+    QAction *HelpAboutZelquorn() const { return MenuItem(QStringLiteral("HelpAboutZelquorn")); }
+    QAction *CommandMenu() const { return MenuItem(QStringLiteral("CommandMenu")); }
+    QAction *CommandRun() const { return MenuItem(QStringLiteral("CommandRun")); }
+    QAction *CommandStart() const { return MenuItem(QStringLiteral("CommandStart")); }
+    QAction *CommandStop() const { return MenuItem(QStringLiteral("CommandStop")); }
+    QAction *CommandSeparator() const { return MenuItem(QStringLiteral("CommandSeparator")); }
+    QAction *CommandPause() const { return MenuItem(QStringLiteral("CommandPause")); }
+    QAction *CommandUpdate() const { return MenuItem(QStringLiteral("CommandUpdate")); }
+    QAction *VirtualMachineMenu() const { return MenuItem(QStringLiteral("VirtualMachineMenu")); }
+    QAction *VirtualMachineRemove() const { return MenuItem(QStringLiteral("VirtualMachineRemove")); }
+    QAction *VirtualMachineSeparator() const { return MenuItem(QStringLiteral("VirtualMachineSeparator")); }
+    QAction *VirtualMachineEdit() const { return MenuItem(QStringLiteral("VirtualMachineEdit")); }
+    QAction *VirtualMachineEditEncryptionPasswords() const
+    {
+        return MenuItem(QStringLiteral("VirtualMachineEditEncryptionPasswords"));
+    }
+    QAction *VirtualMachineEditGuestLogins() const { return MenuItem(QStringLiteral("VirtualMachineEditGuestLogins")); }
+    QAction *VirtualMachineAdd() const { return MenuItem(QStringLiteral("VirtualMachineAdd")); }
+    QAction *VirtualMachineAddRemoteHosts() const { return MenuItem(QStringLiteral("VirtualMachineAddRemoteHosts")); }
+    QAction *VirtualMachineAddPath() const { return MenuItem(QStringLiteral("VirtualMachineAddPath")); }
+    QAction *VirtualMachineAddVirtualMachine() const
+    {
+        return MenuItem(QStringLiteral("VirtualMachineAddVirtualMachine"));
+    }
+    QAction *EditMenu() const { return MenuItem(QStringLiteral("EditMenu")); }
+    QAction *EditSelectAll() const { return MenuItem(QStringLiteral("EditSelectAll")); }
+    QAction *UntitledMenu0() const { return MenuItem(QStringLiteral("UntitledMenu0")); }
+    QAction *EditClear() const { return MenuItem(QStringLiteral("EditClear")); }
+    QAction *EditPaste() const { return MenuItem(QStringLiteral("EditPaste")); }
+    QAction *EditCopy() const { return MenuItem(QStringLiteral("EditCopy")); }
+    QAction *EditCut() const { return MenuItem(QStringLiteral("EditCut")); }
+    QAction *UntitledMenu1() const { return MenuItem(QStringLiteral("UntitledMenu1")); }
+    QAction *EditUndo() const { return MenuItem(QStringLiteral("EditUndo")); }
+    QAction *FileMenu() const { return MenuItem(QStringLiteral("FileMenu")); }
+    QAction *FileQuit() const { return MenuItem(QStringLiteral("FileQuit")); }
+
+protected:
+    QAction *ToolButton(const QString &caption) const; // by caption through ToolButton_Dictionary
 
     // --- machine list (rows, adding machines) ---
     // (members of the machine list work go here)
+public:
+    // The toolbar buttons "Edit", "Update", "Pause", "Stop", "Start" and "Run", found by caption;
+    // captions the toolbar lacks are skipped.
+    void SetMachineToolButtons(bool enabled);
+    // Whether the toolbar button with this caption is enabled; true when the toolbar has no such button.
+    bool ToolButtonEnabled(const QString &caption) const;
+
+protected:
+    void LoadSavedMachines();
+    void FinishAdding(bool listWasEmpty);
+    void ShowAddedCount(int added);
+    void ScrollToRow(int row);
+    // One add operation (walk, drop): the local paths already listed, and where to scroll at its end.
+    struct AddBatch;
+    AddBatch *addBatch_ = nullptr;
+    void BeginAddBatch(AddBatch &batch);
+    void EndAddBatch(AddBatch &batch);
 
     // --- start-up, splitter bars, capture canvas and zoom ---
     // (members of the start-up and splitter work go here)
+public:
+    // The capture canvas fills the whole window. Kept as a state of its own: the canvas's left
+    // edge alone does not tell, once bars are dragged and the window resized.
+    bool IsZoomed() const { return zoomed_; }
+
+protected:
+    void KeepBarsInWindow(); // after a resize: no bar outside, no pane below 1 pixel
+    bool zoomed_ = false;
 
 private:
     void applyLocks(const QSize &oldSize, const QSize &newSize);

@@ -1,4 +1,5 @@
 #include "toolkit/Services.h"
+#include "vmlist/MachineFileDialog.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,6 +42,12 @@ QStringList ProductionServices::openFileNames(QWidget *parent, const QString &ca
 QString ProductionServices::selectFolder(QWidget *parent, const QString &caption, const QString &folder)
 {
     return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+QString ProductionServices::openMachine(QWidget *parent, const QString &caption, const QString &folder,
+                                       const QString &filter)
+{
+    return ChooseMachine(parent, caption, folder, filter);
 }
 
 void ProductionServices::openUrl(const QUrl &url)

@@ -40,6 +40,9 @@ public:
     virtual QStringList openFileNames(QWidget *parent, const QString &caption, const QString &folder,
                                       const QString &filter) = 0;
     virtual QString selectFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
+    // One machine file or bundle folder (a bundle is chosen, not entered); "" when cancelled.
+    virtual QString openMachine(QWidget *parent, const QString &caption, const QString &folder,
+                                const QString &filter) = 0;
     virtual void openUrl(const QUrl &url) = 0;
     virtual QList<Screen> screens() = 0;
     virtual bool shiftHeld() = 0;
@@ -72,6 +75,8 @@ public:
     QStringList openFileNames(QWidget *parent, const QString &caption, const QString &folder,
                               const QString &filter) override;
     QString selectFolder(QWidget *parent, const QString &caption, const QString &folder) override;
+    QString openMachine(QWidget *parent, const QString &caption, const QString &folder,
+                        const QString &filter) override;
     void openUrl(const QUrl &url) override;
     QList<Screen> screens() override;
     bool shiftHeld() override;

@@ -1,12 +1,126 @@
+#include "app/SettingsDatabase.h"
+#include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "toolkit/ListBox.h"
+#include "toolkit/Services.h"
+#include "vmlist/MachineItems.h"
 
-void Zelquorn_Window::VM_Listbox_Open() {}
+#include <QCoreApplication>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 
-bool Zelquorn_Window::VM_Listbox_CellTextPaint(QPainter &, QStyleOptionViewItem &, int, int) { return false; }
+void Zelquorn_Window::VM_Listbox_Open()
+{
+    ListBox *list = VM_Listbox();
+    list->SetColumnWidths({list->HeaderHeight()});
+    list->SetColumnResizable(0, false);
+    list->SetHeading(0, QStringLiteral(" "));
+    list->SetHeading(1, QStringLiteral("Virtual Machine"));
+    list->SetHeading(2, QStringLiteral("Path"));
+    list->SetHeading(3, QStringLiteral("Remote Host"));
+    list->PressHeader(3);
 
-void Zelquorn_Window::VM_Listbox_DoubleClick() {}
+    const MachineItems::DefaultFolder folder = MachineItems::DefaultMachineFolder(
+        App()->services().documentsFolder(), QCoreApplication::applicationFilePath());
+    VMs_FolderItem = QFileInfo(folder.folder);
 
-bool Zelquorn_Window::VM_Listbox_KeyDown(int, const QString &) { return false; }
+    if (!App()->Shift_Boolean)
+        LoadSavedMachines();
 
-void Zelquorn_Window::VM_Listbox_Change() {}
+    if (list->ListCount() == 0) {
+        AddVMs(VMs_FolderItem.absoluteFilePath(), folder.recurse);
+        if (list->ListCount() > 0) {
+            // The sort is stable: rows end ordered by remote host, then path, then name.
+            list->PressHeader(1);
+            list->PressHeader(2);
+            list->PressHeader(3);
+        }
+    }
+
+    const VirtualMachineFileType &type = VirtualMachineFileType::Instance();
+    list->SetFileDropFilter([&type](const QString &path) { return type.AcceptsDrop(path); });
+
+    // The poller holds row indexes between its commands; a new order starts it afresh, as a new
+    // selection does. Connected only now, so the sort of the first scan does not count.
+    connect(list, &ListBox::RowsReordered, this, [this] { Update(); });
+}
+
+void Zelquorn_Window::LoadSavedMachines()
+{
+    Zelquorn_Application *app = App();
+    // Without a host table (a second instance) there is nowhere to keep saved hosts, and nothing
+    // will be written back either.
+    if (!app->Host_Dictionary)
+        return;
+    QList<SavedHost> hosts;
+    QList<SavedVM> vms;
+    const SettingsDatabase::ReadResult result =
+        SettingsDatabase::ReadMachines(app->services().appDataFolder(), hosts, vms);
+    if (result == SettingsDatabase::ReadResult::CannotOpen) {
+        app->SettingsUnreadable_Boolean = true;
+        return;
+    }
+    for (const SavedHost &host : hosts)
+        app->Host_Dictionary->SetValue(host.Host, host.Connection);
+
+    // A remote machine is reachable only through its host's connection; without one it would be a
+    // row that no command can be built for.
+    QList<const SavedVM *> kept;
+    kept.reserve(vms.size());
+    QList<QStringList> rows;
+    rows.reserve(vms.size());
+    for (const SavedVM &vm : vms) {
+        if (!vm.Host.isEmpty() && !app->Host_Dictionary->HasKey(vm.Host))
+            continue;
+        kept.append(&vm);
+        rows.append({QString(), vm.DisplayName, vm.DisplayPath, vm.Host});
+    }
+    ListBox *list = VM_Listbox();
+    const int first = list->ListCount();
+    list->AddRows(rows);
+    for (int i = 0; i < kept.size(); ++i) {
+        const SavedVM &vm = *kept.at(i);
+        const int row = first + i;
+        list->SetCellTag(row, 1, vm.Name);
+        list->SetCellTag(row, 2, vm.Path);
+        list->SetRowTag(row, vm.RowTag());
+    }
+}
+
+bool Zelquorn_Window::VM_Listbox_CellTextPaint(QPainter &g, QStyleOptionViewItem &option, int row, int column)
+{
+    ListBox *list = VM_Listbox();
+    if (column == 0) {
+        if (!list->Cell(row, 0).isEmpty()) {
+            const QRect cell = option.rect;
+            const int d = qMin(cell.width(), cell.height()) / 2;
+            g.setRenderHint(QPainter::Antialiasing, true);
+            g.setPen(Qt::NoPen);
+            g.setBrush(QColor(0, 192, 0));
+            g.drawEllipse(QRect(cell.left() + (cell.width() - d) / 2, cell.top() + (cell.height() - d) / 2, d, d));
+        }
+    } else if (!list->CellHelpTag(row, column).isEmpty()) {
+        option.palette.setColor(QPalette::Text, QColor(192, 0, 0));
+        option.font.setBold(true);
+    }
+    return false;
+}
+
+void Zelquorn_Window::VM_Listbox_DoubleClick()
+{
+    EditGuestLogins();
+}
+
+bool Zelquorn_Window::VM_Listbox_KeyDown(int key, const QString &text)
+{
+    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter || text == QStringLiteral("\r");
+    if (!isReturn || VM_Listbox()->SelCount() == 0)
+        return false;
+    EditGuestLogins();
+    return true;
+}
+
+void Zelquorn_Window::VM_Listbox_Change()
+{
+    Update();
+}

@@ -61,8 +61,19 @@ QStringList TestServices::openFileNames(QWidget *, const QString &, const QStrin
     return openFileAnswers.dequeue();
 }
 
-QString TestServices::selectFolder(QWidget *, const QString &, const QString &)
+QString TestServices::openMachine(QWidget *, const QString &, const QString &folder, const QString &)
 {
+    dialogStartFolders.append(folder);
+    if (openFileAnswers.isEmpty()) {
+        unexpected.append(QStringLiteral("open-file dialog"));
+        return {};
+    }
+    return openFileAnswers.dequeue().value(0);
+}
+
+QString TestServices::selectFolder(QWidget *, const QString &, const QString &folder)
+{
+    dialogStartFolders.append(folder);
     if (folderAnswers.isEmpty()) {
         unexpected.append(QStringLiteral("select-folder dialog"));
         return {};

@@ -29,6 +29,7 @@ public:
     QQueue<bool> answers;                                 // next Yes (true) / No (false)
     QQueue<std::function<int(QDialog &)>> dialogHandlers; // next dialog's behaviour
     QQueue<QStringList> openFileAnswers;
+    QStringList dialogStartFolders; // the folder each open-file or select-folder dialog started in
     QQueue<QString> folderAnswers;
     std::function<void(const QUrl &, int, std::function<void(const HttpsAnswer &)>)> https; // default: no answer
     QList<Screen> screenList{{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768)}};
@@ -52,6 +53,9 @@ public:
     QStringList openFileNames(QWidget *parent, const QString &caption, const QString &folder,
                               const QString &filter) override;
     QString selectFolder(QWidget *parent, const QString &caption, const QString &folder) override;
+    // Answered from openFileAnswers (the first path of the next answer).
+    QString openMachine(QWidget *parent, const QString &caption, const QString &folder,
+                        const QString &filter) override;
     void openUrl(const QUrl &url) override { openedUrls.append(url); }
     QList<Screen> screens() override { return screenList; }
     bool shiftHeld() override { return shift; }
