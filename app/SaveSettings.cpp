@@ -1,3 +1,53 @@
+#include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/Zelquorn_Window.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/Services.h"
 
-void Zelquorn_Application::SaveSettings() {}
+void Zelquorn_Application::SaveSettings()
+{
+    // The machine list is the store of machines: without the window there is nothing of this run
+    // to save, and writing would throw the saved machines away.
+    if (!window_)
+        return;
+    // A file that could not be read at start is left for the user to recover, not overwritten.
+    if (SettingsUnreadable_Boolean) {
+        MessageBox(SettingsDatabase::WriteFailureMessage(SettingsDatabase::WriteResult::OpenFailed), true);
+        return;
+    }
+
+    QList<SavedHost> hosts;
+    if (Host_Dictionary) {
+        for (int i = 0; i < Host_Dictionary->Count(); ++i) {
+            const QString host = Host_Dictionary->Key(i);
+            hosts.append({host, Host_Dictionary->Value(host)});
+        }
+    }
+
+    const QChar rs(30);
+    QList<SavedVM> vms;
+    ListBox *list = window_->VM_Listbox();
+    for (int row = 0; row < list->ListCount(); ++row) {
+        SavedVM vm;
+        vm.Host = list->Cell(row, 3);
+        vm.Path = list->CellTag(row, 2);
+        vm.Name = list->CellTag(row, 1);
+        vm.DisplayPath = list->Cell(row, 2);
+        vm.DisplayName = list->Cell(row, 1);
+        const QString rowTag = list->RowTag(row);
+        vm.EncryptionPassword = rowTag.section(rs, 0, 0);
+        vm.GuestLogin = rowTag.section(rs, 1, 1);
+        vms.append(vm);
+    }
+
+    SavedWindow geometry = SavedWindow::FullScreen();
+    if (!window_->isFullScreen()) {
+        const QRect frameless = window_->geometry();
+        geometry = {frameless.x(), frameless.y(), frameless.width(), frameless.height()};
+    }
+
+    const SettingsDatabase::WriteResult result =
+        SettingsDatabase::Write(services_.appDataFolder(), hosts, vms, geometry);
+    if (result != SettingsDatabase::WriteResult::Ok)
+        MessageBox(SettingsDatabase::WriteFailureMessage(result), true);
+}
