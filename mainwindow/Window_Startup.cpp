@@ -167,11 +167,7 @@ void Zelquorn_Window::Event_Open()
     ListBox *machines = VM_Listbox();
     if (!app->vmRun_String.isEmpty()) {
         if (machines->ListCount() > 0) {
-            app->MessageBox(QStringLiteral("Guest Logins for Virtual Machines are necessary for Zelquorn to poll, stop "
-                                           "and run processes and capture screens.  For encrypted Virtual Machines, "
-                                           "Encryption Passwords are also necessary.\n\nTo edit Guest Logins or "
-                                           "Encryption Passwords, click the Edit button in the toolbar."),
-                            false);
+            app->MessageBox(GuestLoginNotice(), false);
             if (app->Quiting_Boolean)
                 return;
             if (app->My_ListProcessVistrelShell)
@@ -206,15 +202,8 @@ void Zelquorn_Window::Event_Open()
         }
     }
 
-    if (machines->ListCount() == 0) {
-        for (const char *caption : {"Edit", "Update", "Pause", "Stop", "Start", "Run"}) {
-            const auto found = ToolButton_Dictionary.constFind(QString::fromLatin1(caption));
-            if (found == ToolButton_Dictionary.constEnd())
-                continue;
-            if (QAction *button = My_Toolbar()->Item(*found))
-                button->setEnabled(false);
-        }
-    }
+    if (machines->ListCount() == 0)
+        SetMachineToolButtons(false);
 
     const Services::HttpsAnswer answer =
         getAndWait(services, updateCheckUrl(), services.periodMs(Services::Period::UpdateCheck));

@@ -179,6 +179,8 @@ public:
     void SetMachineToolButtons(bool enabled);
     // Whether the toolbar button with this caption is enabled; true when the toolbar has no such button.
     bool ToolButtonEnabled(const QString &caption) const;
+    // Shown when machines are added to an empty list, and at start.
+    static QString GuestLoginNotice();
 
 protected:
     void LoadSavedMachines();

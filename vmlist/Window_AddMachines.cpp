@@ -21,15 +21,15 @@ struct Zelquorn_Window::AddBatch
 namespace {
 const QStringList MachineToolButtons = {QStringLiteral("Edit"), QStringLiteral("Update"), QStringLiteral("Pause"),
                                         QStringLiteral("Stop"), QStringLiteral("Start"),  QStringLiteral("Run")};
+} // namespace
 
-QString GuestLoginNotice()
+QString Zelquorn_Window::GuestLoginNotice()
 {
     return QStringLiteral("Guest Logins for Virtual Machines are necessary for Zelquorn to poll, stop and run "
                           "processes and capture screens.  For encrypted Virtual Machines, Encryption Passwords "
                           "are also necessary.\n\nTo edit Guest Logins or Encryption Passwords, click the Edit "
                           "button in the toolbar.");
 }
-} // namespace
 
 void Zelquorn_Window::BeginAddBatch(AddBatch &batch)
 {
@@ -213,23 +213,14 @@ void Zelquorn_Window::FinishAdding(bool listWasEmpty)
 
 void Zelquorn_Window::SetMachineToolButtons(bool enabled)
 {
-    Zelquorn_Toolbar *toolbar = My_Toolbar();
-    if (!toolbar)
-        return;
     for (const QString &caption : MachineToolButtons) {
-        const auto it = ToolButton_Dictionary.constFind(caption);
-        if (it == ToolButton_Dictionary.constEnd())
-            continue;
-        if (QAction *button = toolbar->Item(*it))
+        if (QAction *button = ToolButton(caption))
             button->setEnabled(enabled);
     }
 }
 
 bool Zelquorn_Window::ToolButtonEnabled(const QString &caption) const
 {
-    const auto it = ToolButton_Dictionary.constFind(caption);
-    if (it == ToolButton_Dictionary.constEnd() || !My_Toolbar())
-        return true;
-    QAction *button = My_Toolbar()->Item(*it);
+    QAction *button = ToolButton(caption);
     return !button || button->isEnabled();
 }
