@@ -142,22 +142,29 @@ bool VmrunCommandBuilder::DecodeHostOptions(const QString &hostOptions, QStringL
     const QString before = rest.left(open - 4);
 
     // The host is put in as typed and is always followed by " -P " or " -u ".
+    const QLatin1String loginWord(" -u ");
     const qsizetype portAt = before.indexOf(QLatin1String(" -P "));
-    const qsizetype loginAt = before.indexOf(QLatin1String(" -u "));
+    qsizetype loginAt = before.indexOf(loginWord);
     if (loginAt < 0)
         return false;
-    QString host, port, loginToken;
-    if (portAt >= 0 && portAt < loginAt) {
-        host = before.left(portAt);
-        port = before.mid(portAt + 4, loginAt - portAt - 4);
-        if (port.isEmpty())
+    const bool hasPort = portAt >= 0 && portAt < loginAt;
+    const QString host = before.left(hasPort ? portAt : loginAt);
+    QString port, login;
+    if (hasPort) {
+        // The port is never empty, is not checked, and may itself read like "-u": the login
+        // begins at the first " -u " behind it that leaves a well-formed login.
+        for (loginAt = before.indexOf(loginWord, portAt + 5); loginAt >= 0;
+             loginAt = before.indexOf(loginWord, loginAt + 1)) {
+            if (decodeToken(before.mid(loginAt + 4), login))
+                break;
+        }
+        if (loginAt < 0)
             return false;
-    } else {
-        host = before.left(loginAt);
+        port = before.mid(portAt + 4, loginAt - portAt - 4);
+    } else if (!decodeToken(before.mid(loginAt + 4), login)) {
+        return false;
     }
-    loginToken = before.mid(loginAt + 4);
-    QString login;
-    if (host.isEmpty() || !decodeToken(loginToken, login))
+    if (host.isEmpty())
         return false;
 
     arguments << QStringLiteral("-T") << type << QStringLiteral("-h") << host;

@@ -86,6 +86,17 @@ private Q_SLOTS:
         QCOMPARE(farm->Calls().last(), arguments);
     }
 
+    void bundleListedByItsConfiguration()
+    {
+        farm->AddMachine(Local, FakeMachine{.Path = "/vm/My VM.vmwarevm", .Running = true});
+        farm->SetRunning(Local, "/vm/a.vmx", false);
+        QCOMPARE(runFake({"list"}).out,
+                 QByteArray("Total running VMs: 2\n/vm/Bundle.vmwarevm/Bundle.vmx\n/vm/My VM.vmwarevm/My VM.vmx\n"));
+        QCOMPARE(runFake({"stop", "/vm/My VM.vmwarevm"}).exitCode, 0);
+        QCOMPARE(runFake({"start", "/vm/My VM.vmwarevm/My VM.vmx"}).exitCode, 0);
+        QVERIFY(farm->IsRunning(Local, "/vm/My VM.vmwarevm"));
+    }
+
     void emptyListing()
     {
         farm->SetRunning(Local, "/vm/a.vmx", false);
@@ -180,6 +191,12 @@ private Q_SLOTS:
         QTest::newRow("repeated run flag")
             << QStringList{"-gu", "joe", "runprograminguest", "/vm/a.vmx", "-nowait", "-nowait", "/bin/true"};
         QTest::newRow("missing program") << QStringList{"-gu", "joe", "runprograminguest", "/vm/a.vmx", "-nowait"};
+        QTest::newRow("guest login with stop") << QStringList{"-gu", "joe", "-gp", "pw", "stop", "/vm/a.vmx"};
+        QTest::newRow("guest login with start") << QStringList{"-gu", "joe", "start", "/vm/off.vmx"};
+        QTest::newRow("guest login with a listing") << QStringList{"-gu", "joe", "list"};
+        QTest::newRow("encryption with a listing") << (EsxOptions + QStringList{"-vp", "enc", "listregisteredvm"});
+        QTest::newRow("process id of other digits")
+            << QStringList{"-gu", "joe", "-gp", "pw", "killprocessinguest", "/vm/a.vmx", QString::fromUtf8("١٠")};
         QTest::newRow("missing capture file") << QStringList{"-gu", "joe", "capturescreen", "/vm/a.vmx"};
     }
     void malformed()

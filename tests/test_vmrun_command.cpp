@@ -89,6 +89,8 @@ private Q_SLOTS:
         hosts.SetValue("esx1", hostOptions("esx", "esx1", "", "root", "secret"));
         hosts.SetValue("vc.lab", hostOptions("vc", "vc.lab", "8443", "LAB\\ad min", "p \"w\""));
         hosts.SetValue("broken", "-T esx -h broken -u root -p secret"); // password not quoted
+        // The port is taken as typed: it may read like the option word that follows it.
+        hosts.SetValue("odd", hostOptions("server", "odd", "-u", "-u", "-p"));
     }
 
     void commandLines_data()
@@ -123,6 +125,13 @@ private Q_SLOTS:
             << ""
             << ""
             << "" << VmRun + " " + vc + " list" << (vcArgs + QStringList{"list"});
+        QTest::newRow("port and login that read like option words")
+            << "listregisteredvm"
+            << "odd"
+            << ""
+            << ""
+            << "" << VmRun + " -T server -h odd -P -u -u -u -p \"-p\" listregisteredvm"
+            << QStringList{"-T", "server", "-h", "odd", "-P", "-u", "-u", "-u", "-p", "-p", "listregisteredvm"};
         QTest::newRow("remote registered listing")
             << "listregisteredvm"
             << "esx1"
@@ -146,6 +155,12 @@ private Q_SLOTS:
             << VmRun + " " + esx +
                    " -vp \"e p\" -gu \"Jo Doe\" -gp \"x\\\"y\" listprocessesinguest \"[ds1] web/web.vmx\""
             << (esxArgs + fullArgs + QStringList{"listprocessesinguest", "[ds1] web/web.vmx"});
+        QTest::newRow("a second RS ends the guest login")
+            << "listprocessesinguest"
+            << ""
+            << "/vm/a.vmx" << joe + RS + "-gu other"
+            << "" << VmRun + "  -gu joe listprocessesinguest /vm/a.vmx"
+            << QStringList{"-gu", "joe", "listprocessesinguest", "/vm/a.vmx"};
         QTest::newRow("path with a blank")
             << "listprocessesinguest"
             << ""
@@ -240,6 +255,18 @@ private Q_SLOTS:
         QCOMPARE(command.Program, QString("/opt/vm tools/vmrun"));
         QCOMPARE(command.Arguments, arguments);
         QVERIFY(!command.Arguments.contains(QString()));
+    }
+
+    void capturePathBareWithoutBlank()
+    {
+        const VmrunCommandBuilder builder("/usr/bin/vmrun", &hosts, "/home/ann/.local/share/Zelquorn");
+        const VmrunCommand command = builder.CaptureScreen({"", "/vm/a.vmx", RS + "-gu joe"});
+        QVERIFY(command.Valid);
+        QCOMPARE(
+            command.Text,
+            QString("/usr/bin/vmrun  -gu joe capturescreen /vm/a.vmx /home/ann/.local/share/Zelquorn/Vistrel.png"));
+        QCOMPARE(command.Program, QString("/usr/bin/vmrun"));
+        QCOMPARE(command.Arguments.last(), QString("/home/ann/.local/share/Zelquorn/Vistrel.png"));
     }
 
     void refused_data()

@@ -13,7 +13,8 @@
 // Exit codes: 0 success; 255 an error that vmrun itself would report (unknown host, machine or
 // process, a wrong credential, a machine in the wrong state), with an "Error: ..." line on stdout;
 // 99 a malformed command (unknown word, empty argument, missing value, repeated option, host
-// options without -T); 98 no usable state folder.
+// options without -T, -gu/-gp with a command that is no guest operation, -vp with a host listing,
+// a process id that is not all ASCII digits); 98 no usable state folder.
 //
 // State lives in the folder named by FAKE_VMRUN_DIR:
 //   farm.json   the farm, read on every call and rewritten when a call changes it:
@@ -21,8 +22,9 @@
 //       "hosts": [ { "name", "type", "port" ("" = no -P), "user", "password", "machines": [MACHINE...] } ],
 //       "faults": [FAULT...],
 //       "nextPid": N }
-//     MACHINE: { "path", "listedPath" (optional: what listings print instead of path, e.g. a file
-//                inside a .vmwarevm bundle), "running", "registered" (remote, default true),
+//     MACHINE: { "path", "listedPath" (optional: what listings print instead of path; a path
+//                ending in ".vmwarevm" is listed as "PATH/NAME.vmx", NAME the bundle's name
+//                without ".vmwarevm", as vmrun lists a bundle), "running", "registered" (remote, default true),
 //                "encryptionPassword" ("" = not encrypted), "guestUser" ("" = no guest login works),
 //                "guestPassword", "processes": [ { "pid", "owner", "cmd" } ],
 //                "screen": { "width", "height", "rgb": "#rrggbb" } }
@@ -191,6 +193,15 @@ Command parse(int argc, char **argv)
     }
     if (command.options.contains("-gp") && !command.options.contains("-gu"))
         malformed(QStringLiteral("-gp without -gu"));
+    // The program passes a guest login only to guest operations, and the host listings carry
+    // nothing but the host options: anything else is a wrongly built command.
+    const bool listing = command.sub == "list" || command.sub == "listregisteredvm";
+    const bool guestCommand = command.sub == "listprocessesinguest" || command.sub == "capturescreen" ||
+                              command.sub == "killprocessinguest" || command.sub == "runprograminguest";
+    if (!guestCommand && command.options.contains("-gu"))
+        malformed("-gu with " + command.sub);
+    if (listing && command.options.contains("-vp"))
+        malformed("-vp with " + command.sub);
 
     auto take = [&](const char *what) {
         if (i >= args.size())
@@ -206,7 +217,7 @@ Command parse(int argc, char **argv)
     } else if (command.sub == "killprocessinguest") {
         command.pid = take("process id");
         for (QChar c : command.pid) {
-            if (!c.isDigit())
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
                 malformed("process id " + command.pid);
         }
     } else if (command.sub == "runprograminguest") {
@@ -432,9 +443,17 @@ void storeMachines(QJsonObject &farm, const Command &command, qsizetype hostInde
     farm.insert("hosts", hosts);
 }
 
+// vmrun lists a machine kept in a .vmwarevm bundle by the configuration file inside the bundle.
 QString listedPath(const QJsonObject &machine)
 {
-    return machine.value("listedPath").toString(machine.value("path").toString());
+    const QString path = machine.value("path").toString();
+    if (machine.contains("listedPath"))
+        return machine.value("listedPath").toString();
+    const QLatin1String bundle(".vmwarevm");
+    if (!path.endsWith(bundle, Qt::CaseInsensitive))
+        return path;
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return path + QLatin1Char('/') + name.chopped(bundle.size()) + QStringLiteral(".vmx");
 }
 
 bool registered(const QJsonObject &machine)

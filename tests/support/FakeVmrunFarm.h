@@ -18,7 +18,8 @@ struct FakeProcess
 };
 
 // A machine of the fake farm. Path is what commands name; ListedPath, when set, is what the
-// listings print instead (a file inside a .vmwarevm bundle, say).
+// listings print instead. A Path ending in ".vmwarevm" is listed by default as the bundle's
+// configuration file, "Path/Name.vmx", as vmrun lists it.
 struct FakeMachine
 {
     QString Path{};
