@@ -130,6 +130,8 @@ void TestAddMachines::addVM_data()
                                               << "Win7.vmwarevm/Win7.vmx" << vmx("Windows 7") << "Win7 (Windows 7)";
     QTest::newRow("display name equals base name") << "Win7.vmwarevm/"
                                                    << "Win7.vmwarevm/Win7.vmx" << vmx("Win7") << "Win7";
+    QTest::newRow("display name equals base name but for case") << "win7.vmwarevm/"
+                                                                << "win7.vmwarevm/win7.vmx" << vmx("WIN7") << "win7";
     QTest::newRow("bundle without configuration") << "Empty.vmwarevm/"
                                                   << "Empty.vmwarevm/other.vmx" << vmx("Other") << "Empty";
     QTest::newRow("configuration differs in case") << "Box.vmwarevm/"

@@ -8,10 +8,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTreeView>
 
 #include <sqlite3.h>
 
@@ -120,7 +122,17 @@ Zelquorn_Window *TestMachineList::open()
 
 void TestMachineList::columnsAndSortColumn()
 {
-    ListBox *list = open()->VM_Listbox();
+    Zelquorn_Window *window = open();
+    ListBox *list = window->VM_Listbox();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Column 0 is square and fixed; the others share the rest and can be resized.
+    const QHeaderView *header = list->View()->header();
+    QVERIFY(list->HeaderHeight() > 0);
+    QCOMPARE(header->sectionSize(0), list->HeaderHeight());
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Fixed);
+    for (int column = 1; column < 4; ++column)
+        QCOMPARE(header->sectionResizeMode(column), QHeaderView::Interactive);
     QCOMPARE(list->ColumnCount(), 4);
     QCOMPARE(list->Heading(0), QStringLiteral(" "));
     QCOMPARE(list->Heading(1), QStringLiteral("Virtual Machine"));
@@ -143,18 +155,20 @@ void TestMachineList::savedMachinesComeBackInRowOrder()
     writeFile(s->documents + QStringLiteral("/Scanned.vmx")); // never scanned: the list is not empty
 
     ListBox *list = open()->VM_Listbox();
-    QCOMPARE(column(list, 1), (QStringList{"Web", "Zeta", "Alpha", "Db"}));
-    QCOMPARE(column(list, 3), (QStringList{"vc2", "", "", "ESX1"}));
-    QCOMPARE(column(list, 2), (QStringList{"[ds1] Web", "/vms", "/vms", "[ds1] Db"}));
-    QCOMPARE(column(list, 0), (QStringList{"", "", "", ""}));
+    // The machine of the host without a saved connection is listed all the same: nothing saved is lost.
+    QCOMPARE(column(list, 1), (QStringList{"Web", "Zeta", "Dead", "Alpha", "Db"}));
+    QCOMPARE(column(list, 3), (QStringList{"vc2", "", "gone", "", "ESX1"}));
+    QCOMPARE(column(list, 2), (QStringList{"[ds1] Web", "/vms", "[ds1] Dead", "/vms", "[ds1] Db"}));
+    QCOMPARE(column(list, 0), (QStringList{"", "", "", "", ""}));
     QCOMPARE(list->CellTag(0, 1), QStringLiteral("Web.vmx"));
     QCOMPARE(list->CellTag(0, 2), QStringLiteral("[ds1] Web/Web.vmx"));
-    QCOMPARE(list->CellTag(2, 2), QStringLiteral("/vms/Alpha.vmx"));
+    QCOMPARE(list->CellTag(2, 2), QStringLiteral("[ds1] Dead/Dead.vmx"));
+    QCOMPARE(list->CellTag(3, 2), QStringLiteral("/vms/Alpha.vmx"));
     QCOMPARE(list->CellTag(1, 0), QString());
     QCOMPARE(list->CellHelpTag(1, 1), QString());
     // A machine never given credentials still comes back with the single separator.
     QCOMPARE(list->RowTag(1), QString(RS));
-    QCOMPARE(list->RowTag(2), QStringLiteral("-vp \"k\"") + RS + login);
+    QCOMPARE(list->RowTag(3), QStringLiteral("-vp \"k\"") + RS + login);
     QCOMPARE(list->SortColumn(), 3);
 
     HostTable &hosts = *app->Host_Dictionary;
@@ -215,10 +229,14 @@ void TestMachineList::unreadableFileReadsNothing()
 
 void TestMachineList::emptySavedListScansTheDefaultFolder()
 {
-    startWith({{QStringLiteral("esx1"), QStringLiteral("-T esx -h esx1")}}, {});
+    // A host saved twice keeps one entry, with the later connection.
+    startWith({{QStringLiteral("esx1"), QStringLiteral("-T esx -h esx1 -u a -p \"old\"")},
+               {QStringLiteral("esx1"), QStringLiteral("-T esx -h esx1")}},
+              {});
     writeFile(s->documents + QStringLiteral("/Found.vmx"));
     ListBox *list = open()->VM_Listbox();
     QCOMPARE(column(list, 1), QStringList{QStringLiteral("Found")});
+    QCOMPARE(app->Host_Dictionary->Count(), 1);
     QCOMPARE(app->Host_Dictionary->Value(QStringLiteral("esx1")), QStringLiteral("-T esx -h esx1"));
 }
 

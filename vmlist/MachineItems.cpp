@@ -121,7 +121,7 @@ QString MachineDisplayName(const QFileInfo &item)
         }
     }
     QString found;
-    if (!ReadDisplayName(configuration, found) || found.isEmpty() || found == base)
+    if (!ReadDisplayName(configuration, found) || found.isEmpty() || found.compare(base, Qt::CaseInsensitive) == 0)
         return base;
     return base + QStringLiteral(" (") + found + QLatin1Char(')');
 }

@@ -63,23 +63,16 @@ void Zelquorn_Window::LoadSavedMachines()
     for (const SavedHost &host : hosts)
         app->Host_Dictionary->SetValue(host.Host, host.Connection);
 
-    // A remote machine is reachable only through its host's connection; without one it would be a
-    // row that no command can be built for.
-    QList<const SavedVM *> kept;
-    kept.reserve(vms.size());
+    // Also a remote machine whose host has no saved connection: left out, the next quit would lose it.
     QList<QStringList> rows;
     rows.reserve(vms.size());
-    for (const SavedVM &vm : vms) {
-        if (!vm.Host.isEmpty() && !app->Host_Dictionary->HasKey(vm.Host))
-            continue;
-        kept.append(&vm);
+    for (const SavedVM &vm : vms)
         rows.append({QString(), vm.DisplayName, vm.DisplayPath, vm.Host});
-    }
     ListBox *list = VM_Listbox();
     const int first = list->ListCount();
     list->AddRows(rows);
-    for (int i = 0; i < kept.size(); ++i) {
-        const SavedVM &vm = *kept.at(i);
+    for (int i = 0; i < vms.size(); ++i) {
+        const SavedVM &vm = vms.at(i);
         const int row = first + i;
         list->SetCellTag(row, 1, vm.Name);
         list->SetCellTag(row, 2, vm.Path);
