@@ -4,6 +4,7 @@
 #include "support/TestServices.h"
 #include "toolkit/ModeTimer.h"
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -133,6 +134,31 @@ void TestAboutWindow::logoDrawnOrNothing()
     };
     QVERIFY(!app->Picture_hbkLogo.get(s->resources).isNull());
     QVERIFY(paintedPixels() > 0);
+
+    // Where it lands: a solid 400 x 100 logo fills the height, 256 wide, centred at 152.
+    {
+        TestServices solid;
+        solid.resources = solid.root() + QStringLiteral("/solid-resources");
+        QVERIFY(QDir().mkpath(solid.resources));
+        QImage logo(400, 100, QImage::Format_ARGB32);
+        logo.fill(Qt::red);
+        QVERIFY(logo.save(solid.resources + QStringLiteral("/hbkLogo.png")));
+        Zelquorn_Application withLogo(solid);
+        QPointer<About_Window> about = About_Window::instance();
+        QImage image(560, 64, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter g(&image);
+            about->My_Canvas_Paint(g);
+        }
+        delete about;
+        QRect painted;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) != 0)
+                    painted |= QRect(x, y, 1, 1);
+        QCOMPARE(painted, QRect(152, 0, 256, 64));
+    }
 
     // A missing logo draws nothing.
     TestServices missing;

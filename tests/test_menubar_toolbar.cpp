@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void pauseForcedAtStart();
     void helpAndSupportOpenTheSupportPage();
     void dropDownChoicesReachTheWindow();
+    void choicesDispatchTheirOperation_data();
+    void choicesDispatchTheirOperation();
 
 private:
     void start(bool withVmrun = true);
@@ -68,6 +71,17 @@ private:
     QAction *remoteHostsChoice() const
     {
         return window->Add_MenuItem->findChild<QAction *>(QStringLiteral("Remote Hosts"));
+    }
+    // A toolbar button by caption, or an item of one of the two drop-down menus by its text.
+    QAction *switchable(const QString &caption) const
+    {
+        if (window->ToolButton_Dictionary.contains(caption))
+            return button(caption);
+        for (QMenu *menu : {window->Add_MenuItem.data(), window->Edit_MenuItem.data()})
+            for (QAction *item : menu->actions())
+                if (item->text() == caption)
+                    return item;
+        return nullptr;
     }
 
     std::unique_ptr<FakeVmrunFarm> farm;
@@ -216,19 +230,20 @@ void TestMenuBarToolbar::toolbarItems()
         S style;
         const char *caption;
         const char *help;
-        bool icon;
+        const char *icon; // the picture's file, nullptr for none
     } expected[] = {
-        {"Add_ToolButton", S::DropDownButton, "Add", "Add a Virtual Machine, Path or Remote Host to Zelquorn", true},
-        {"Edit_ToolButton", S::DropDownButton, "Edit", "Edit Guest Logins or Encryption Passwords", true},
-        {"Space0_ToolButton", S::FixedSpace, "", "", false},
-        {"Update_ToolButton", S::PushButton, "Update", "Update the Process listbox and Vistrel canvas", true},
-        {"Pause_ToolButton", S::ToggleButton, "Pause", "Pause Updates to the Vistrel canvas", true},
-        {"Space1_ToolButton", S::FixedSpace, "", "", false},
-        {"Stop_ToolButton", S::PushButton, "Stop", "Stop Virtual Machines or Processes", true},
-        {"Start_ToolButton", S::PushButton, "Start", "Start Virtual Machines", true},
-        {"Run_ToolButton", S::PushButton, "Run", "Run Processes", true},
-        {"FlexibleSpace_ToolButton", S::FlexibleSpace, "Untitled", "", false},
-        {"Help_ToolButton", S::PushButton, "Help", "Help for Zelquorn", true},
+        {"Add_ToolButton", S::DropDownButton, "Add", "Add a Virtual Machine, Path or Remote Host to Zelquorn",
+         "add.png"},
+        {"Edit_ToolButton", S::DropDownButton, "Edit", "Edit Guest Logins or Encryption Passwords", "pencil.png"},
+        {"Space0_ToolButton", S::FixedSpace, "", "", nullptr},
+        {"Update_ToolButton", S::PushButton, "Update", "Update the Process listbox and Vistrel canvas", "update.png"},
+        {"Pause_ToolButton", S::ToggleButton, "Pause", "Pause Updates to the Vistrel canvas", "control_pause_blue.png"},
+        {"Space1_ToolButton", S::FixedSpace, "", "", nullptr},
+        {"Stop_ToolButton", S::PushButton, "Stop", "Stop Virtual Machines or Processes", "stop.png"},
+        {"Start_ToolButton", S::PushButton, "Start", "Start Virtual Machines", "computer.png"},
+        {"Run_ToolButton", S::PushButton, "Run", "Run Processes", "application.png"},
+        {"FlexibleSpace_ToolButton", S::FlexibleSpace, "Untitled", "", nullptr},
+        {"Help_ToolButton", S::PushButton, "Help", "Help for Zelquorn", "help.png"},
     };
     QCOMPARE(toolbar->Count(), 11);
     for (int i = 0; i < 11; ++i) {
@@ -238,7 +253,14 @@ void TestMenuBarToolbar::toolbarItems()
         QVERIFY(Zelquorn_Toolbar::ItemStyle(item) == e.style);
         QCOMPARE(item->text(), QString::fromLatin1(e.caption));
         QCOMPARE(toolbar->HelpTag(item), QString::fromLatin1(e.help));
-        QCOMPARE(!item->icon().isNull(), e.icon);
+        QCOMPARE(!item->icon().isNull(), e.icon != nullptr);
+        if (e.icon) {
+            // The very picture of its file, not just some picture.
+            const QPixmap picture(s->resources + QLatin1Char('/') + QString::fromLatin1(e.icon));
+            QVERIFY2(!picture.isNull(), e.icon);
+            QCOMPARE(item->icon().pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+                     picture.toImage().convertToFormat(QImage::Format_ARGB32));
+        }
         QVERIFY(item->isEnabled());
         QCOMPARE(item->isCheckable(), e.style == S::ToggleButton);
         if (QWidget *widget = toolbar->widgetForAction(item); qobject_cast<QToolButton *>(widget))
@@ -289,6 +311,21 @@ void TestMenuBarToolbar::enablingRules_data()
                                          << QStringList({"VirtualMachineAdd", "VirtualMachineAddRemoteHosts",
                                                          "VirtualMachineEdit", "VirtualMachineRemove", "CommandUpdate",
                                                          "CommandPause"});
+    // One button at a time: each item follows its own button and no other.
+    auto allBut = [](const QStringList &items) {
+        QStringList out = Governed;
+        for (const QString &item : items)
+            out.removeAll(item);
+        return out;
+    };
+    QTest::newRow("Edit alone off") << QStringList({"Edit"}) << allBut({"VirtualMachineEdit", "VirtualMachineRemove"});
+    QTest::newRow("Update alone off") << QStringList({"Update"}) << allBut({"CommandUpdate"});
+    QTest::newRow("Pause alone off") << QStringList({"Pause"}) << allBut({"CommandPause"});
+    QTest::newRow("Stop alone off") << QStringList({"Stop"}) << allBut({"CommandStop"});
+    QTest::newRow("Start alone off") << QStringList({"Start"}) << allBut({"CommandStart"});
+    QTest::newRow("Run alone off") << QStringList({"Run"}) << allBut({"CommandRun"});
+    // The Edit button's own menu is not consulted.
+    QTest::newRow("Edit drop-down items off") << QStringList({"Guest Logins", "Encryption Passwords"}) << Governed;
 }
 
 void TestMenuBarToolbar::enablingRules()
@@ -297,10 +334,8 @@ void TestMenuBarToolbar::enablingRules()
     QFETCH(QStringList, enabled);
     start();
     for (const QString &caption : off) {
-        if (caption == QLatin1String("Remote Hosts"))
-            remoteHostsChoice()->setEnabled(false);
-        else
-            button(caption)->setEnabled(false);
+        QVERIFY2(switchable(caption), qPrintable(caption));
+        switchable(caption)->setEnabled(false);
     }
     // No explicit enabling pass: switching a button already brought the items up to date.
     auto reachableNow = [this] {
@@ -318,12 +353,8 @@ void TestMenuBarToolbar::enablingRules()
         QVERIFY2(window->MenuItem(QString::fromLatin1(name))->isEnabled(), name);
 
     // A menu about to show recomputes too; switching everything back restores every item.
-    for (const QString &caption : off) {
-        if (caption == QLatin1String("Remote Hosts"))
-            remoteHostsChoice()->setEnabled(true);
-        else
-            button(caption)->setEnabled(true);
-    }
+    for (const QString &caption : off)
+        switchable(caption)->setEnabled(true);
     Q_EMIT window->MenuBar()->Menu("CommandMenu")->aboutToShow();
     QCOMPARE(reachableNow(), Governed);
     // The rules changed no button and no check mark.
@@ -466,6 +497,44 @@ void TestMenuBarToolbar::dropDownChoicesReachTheWindow()
     QVERIFY(!window->VirtualMachineAddRemoteHosts()->isEnabled());
     QVERIFY(window->VirtualMachineAddVirtualMachine()->isEnabled());
     QVERIFY(window->VirtualMachineAddPath()->isEnabled());
+}
+
+// The menu items and the drop-down choices that reach the same operation; the add operations
+// show their dialogs through the services, which say which one was asked for.
+void TestMenuBarToolbar::choicesDispatchTheirOperation_data()
+{
+    QTest::addColumn<QString>("menu"); // "" for the menu bar, "Add" or "Edit" for a drop-down menu
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("Virtual Machine > Add > Virtual Machine") << ""
+                                                             << "VirtualMachineAddVirtualMachine"
+                                                             << "open-file dialog";
+    QTest::newRow("Virtual Machine > Add > Path") << ""
+                                                  << "VirtualMachineAddPath"
+                                                  << "select-folder dialog";
+    QTest::newRow("Add button: Virtual Machine") << "Add"
+                                                 << "Virtual Machine"
+                                                 << "open-file dialog";
+    QTest::newRow("Add button: Path") << "Add"
+                                      << "Path"
+                                      << "select-folder dialog";
+}
+
+void TestMenuBarToolbar::choicesDispatchTheirOperation()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, item);
+    QFETCH(QString, dialog);
+    start();
+    QAction *choice = menu.isEmpty() ? window->MenuItem(item) : switchable(item);
+    QVERIFY(choice);
+    if (!menu.isEmpty())
+        QCOMPARE(choice->parent(),
+                 menu == QLatin1String("Add") ? window->Add_MenuItem.data() : window->Edit_MenuItem.data());
+    choice->trigger();
+    // Nothing answered the dialog: the services list it as the one unexpected request.
+    QCOMPARE(s->unexpected, QStringList({dialog}));
+    QVERIFY(s->messages.isEmpty());
 }
 
 QTEST_MAIN(TestMenuBarToolbar)
