@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <system_error>
 
 Zelquorn_Application *Zelquorn_Application::current_ = nullptr;
 
@@ -45,11 +46,18 @@ Zelquorn_Application *Zelquorn_Application::instance()
 
 void Zelquorn_Application::Event_Open()
 {
-    My_Mutex = std::make_unique<QLockFile>(
-        QDir(services_.runtimeFolder()).filePath(QString::fromLatin1(BuildConfig::AppId) + QStringLiteral(".lock")));
+    const QString lockPath =
+        QDir(services_.runtimeFolder()).filePath(QString::fromLatin1(BuildConfig::AppId) + QStringLiteral(".lock"));
+    My_Mutex = std::make_unique<QLockFile>(lockPath);
     // Only a lock whose process has died counts as stale, never one that is merely old.
     My_Mutex->setStaleLockTime(0);
     if (!My_Mutex->tryLock(0)) {
+        // Only a lock held by another instance means "quit at once"; a lock that cannot be made
+        // at all is a failure like any other and must not pass for a running instance.
+        if (My_Mutex->error() != QLockFile::LockFailedError)
+            throw std::system_error(
+                My_Mutex->error() == QLockFile::PermissionError ? EACCES : EIO, std::generic_category(),
+                "Unable to create the single-instance lock " + QFile::encodeName(lockPath).toStdString());
         Quiting_Boolean = true;
         services_.quitApplication();
         return;
@@ -84,8 +92,7 @@ void Zelquorn_Application::Event_Open()
     }
 
     My_StopStartRunShell = std::make_unique<StopStartRun_Shell>();
-    My_ListProcessVistrelShell =
-        std::make_unique<ListProcessVistrel_Shell>(services_.periodMs(Services::Period::Poll));
+    My_ListProcessVistrelShell = std::make_unique<ListProcessVistrel_Shell>(services_.periodMs(Services::Period::Poll));
     My_ListRegisteredVMShell =
         std::make_unique<ListRegisteredVM_Shell>(services_.periodMs(Services::Period::CommandTimeout));
 

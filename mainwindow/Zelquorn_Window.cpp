@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QTreeView>
 
 namespace {
 constexpr int DesignWidth = 800;
@@ -70,7 +71,8 @@ void Zelquorn_Window::_CreateControls0()
     vmListbox_->CellTextPaint = [this](QPainter &g, QStyleOptionViewItem &option, int row, int column) {
         return VM_Listbox_CellTextPaint(g, option, row, column);
     };
-    connect(vmListbox_, &ListBox::FilesDropped, this, [this](const QStringList &paths) { VM_Listbox_DropObject(paths); });
+    connect(vmListbox_, &ListBox::FilesDropped, this,
+            [this](const QStringList &paths) { VM_Listbox_DropObject(paths); });
     connect(vmListbox_, &ListBox::DoubleClicked, this, [this](int) { VM_Listbox_DoubleClick(); });
     connect(vmListbox_, &ListBox::KeyPressed, this,
             [this](int key, const QString &text, bool &handled) { handled = VM_Listbox_KeyDown(key, text); });
@@ -107,6 +109,8 @@ void Zelquorn_Window::_CreateControls0()
 
     vistrelCanvas_ = new Canvas(content_);
     place(vistrelCanvas_, "Vistrel_Canvas", {402, 0, 398, 298}, {false, true, true, false});
+    // In the Tab chain between the lists; Tab itself moves the focus on and never reaches KeyDown.
+    vistrelCanvas_->setFocusPolicy(Qt::StrongFocus);
     vistrelCanvas_->Paint = [this](QPainter &g, const QRect &area) { Vistrel_Canvas_Paint(g, area); };
     vistrelCanvas_->DoubleClick = [this](int x, int y) { Vistrel_Canvas_DoubleClick(x, y); };
     vistrelCanvas_->KeyDown = [this](int key, const QString &text) { return Vistrel_Canvas_KeyDown(key, text); };
@@ -115,8 +119,10 @@ void Zelquorn_Window::_CreateControls0()
     place(vistrelWheel_, "Vistrel_ProgressWheel", {593, 141, 16, 16}, {false, false, false, false});
     vistrelWheel_->hide();
 
-    setTabOrder(vmListbox_, vistrelCanvas_);
-    setTabOrder(vistrelCanvas_, processListbox_);
+    // The lists take the focus through their views (a list itself has no focus policy, which
+    // setTabOrder would silently ignore).
+    setTabOrder(vmListbox_->View(), vistrelCanvas_);
+    setTabOrder(vistrelCanvas_, processListbox_->View());
 }
 
 QSize Zelquorn_Window::ContentSize() const

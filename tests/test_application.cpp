@@ -164,9 +164,17 @@ void TestApplication::secondInstanceQuitsAndLeavesTheLock()
         QVERIFY(!second.Host_Dictionary);
         QVERIFY(!second.My_StopStartRunShell && !second.My_ListProcessVistrelShell && !second.My_ListRegisteredVMShell);
         QVERIFY(!second.Shift_Boolean);
-        // Its quit sequence does nothing, and releases nothing it does not hold.
+        // Its quit sequence does nothing (no question, no deletion, no write over the first
+        // instance's settings, even when the toolkit made a window), and releases nothing it does
+        // not hold.
+        second.MainWindow();
+        QFile capture(first.CapturePath());
+        QVERIFY(capture.open(QIODevice::WriteOnly));
+        capture.close();
         QVERIFY(!second.Event_CancelClose());
         QVERIFY(services.messages.isEmpty());
+        QVERIFY(QFileInfo::exists(first.CapturePath()));
+        QVERIFY(!QFileInfo::exists(first.DataFolder() + QStringLiteral("/Zelquorn.db")));
     }
     QVERIFY(first.My_Mutex->isLocked());
     const QString lockPath = services.runtime + QStringLiteral("/org.zelquorn.Zelquorn.lock");

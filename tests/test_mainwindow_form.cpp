@@ -4,8 +4,11 @@
 #include "support/TestServices.h"
 #include "toolkit/ListBox.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QLayout>
 #include <QTest>
+#include <QTreeView>
 
 class TestMainWindowForm : public QObject
 {
@@ -17,6 +20,8 @@ private Q_SLOTS:
     void resizedRectangles();
     void wheelsStayHiddenAndCentred();
     void sizeLimits();
+    void listDesignValues();
+    void tabOrderRunsThroughTheCanvas();
 
 private:
     std::unique_ptr<TestServices> services;
@@ -44,11 +49,11 @@ void TestMainWindowForm::cleanup()
 QHash<QString, QRect> TestMainWindowForm::rects() const
 {
     QHash<QString, QRect> r;
-    for (QWidget *w : {static_cast<QWidget *>(window->VM_Listbox()), static_cast<QWidget *>(window->Process_Listbox()),
-                       static_cast<QWidget *>(window->Process_ProgressWheel()),
-                       static_cast<QWidget *>(window->Y_Rectangle()), static_cast<QWidget *>(window->X_Rectangle()),
-                       static_cast<QWidget *>(window->Vistrel_Canvas()),
-                       static_cast<QWidget *>(window->Vistrel_ProgressWheel())})
+    for (QWidget *w :
+         {static_cast<QWidget *>(window->VM_Listbox()), static_cast<QWidget *>(window->Process_Listbox()),
+          static_cast<QWidget *>(window->Process_ProgressWheel()), static_cast<QWidget *>(window->Y_Rectangle()),
+          static_cast<QWidget *>(window->X_Rectangle()), static_cast<QWidget *>(window->Vistrel_Canvas()),
+          static_cast<QWidget *>(window->Vistrel_ProgressWheel())})
         r.insert(w->objectName(), w->geometry());
     return r;
 }
@@ -114,6 +119,63 @@ void TestMainWindowForm::sizeLimits()
     window->ResizeContent(1200, 900); // the design maxima hold until start-up raises them
     QTest::qWait(20);
     QCOMPARE(window->ContentSize(), QSize(800, 600));
+}
+
+void TestMainWindowForm::listDesignValues()
+{
+    for (ListBox *list : {window->VM_Listbox(), window->Process_Listbox()}) {
+        QTreeView *view = list->View();
+        QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QVERIFY(!view->isHeaderHidden());
+        // Column 0 of the machine list, the running mark, is fixed by the list's own open handler.
+        for (int column = list == window->VM_Listbox() ? 1 : 0; column < list->ColumnCount(); ++column)
+            QCOMPARE(view->header()->sectionResizeMode(column), QHeaderView::Interactive);
+        QVERIFY(!view->testAttribute(Qt::WA_MacShowFocusRect));
+        const QFont font = view->font();
+        QCOMPARE(font.family(), QApplication::font().family());
+        QVERIFY(!font.bold() && !font.italic() && !font.underline());
+        QCOMPARE(list->SelCount(), 0);
+    }
+    QVERIFY(window->Vistrel_Canvas()->focusPolicy() & Qt::ClickFocus);
+    QVERIFY(window->Vistrel_Canvas()->focusPolicy() & Qt::TabFocus);
+    for (QWidget *w : {static_cast<QWidget *>(window->X_Rectangle()), static_cast<QWidget *>(window->Y_Rectangle()),
+                       static_cast<QWidget *>(window->Process_ProgressWheel()),
+                       static_cast<QWidget *>(window->Vistrel_ProgressWheel())})
+        QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+}
+
+// Tab goes machine list, canvas, process list; on the canvas Tab moves on instead of being a key.
+void TestMainWindowForm::tabOrderRunsThroughTheCanvas()
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    Canvas *canvas = window->Vistrel_Canvas();
+    QStringList canvasKeys;
+    canvas->KeyDown = [&canvasKeys](int key, const QString &) {
+        canvasKeys << QString::number(key);
+        return true;
+    };
+    QWidget *vmView = window->VM_Listbox()->View();
+    QWidget *processView = window->Process_Listbox()->View();
+    vmView->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), vmView);
+
+    QTest::keyClick(vmView, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(canvas));
+    QTest::keyClick(canvas, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), processView);
+    QTest::keyClick(processView, Qt::Key_Backtab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(canvas));
+    QTest::keyClick(canvas, Qt::Key_Backtab);
+    QTRY_COMPARE(QApplication::focusWidget(), vmView);
+    QCOMPARE(canvasKeys, QStringList());
+
+    // Other keys still reach the canvas.
+    canvas->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    QCOMPARE(canvasKeys, QStringList{QString::number(Qt::Key_Escape)});
 }
 
 QTEST_MAIN(TestMainWindowForm)

@@ -1,0 +1,153 @@
+#include "app/ZelquornQApplication.h"
+#include "app/Zelquorn_Application.h"
+#include "support/TestServices.h"
+
+#include <QTest>
+
+#include <stdexcept>
+#include <syslog.h>
+#include <system_error>
+
+namespace {
+const QString Prefix = QStringLiteral("Zelquorn_Application.UnhandledException: ");
+
+// Throws whatever it is told to when an event reaches it.
+class Thrower : public QObject
+{
+public:
+    std::function<void()> raise;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User && raise)
+            raise();
+        return QObject::event(e);
+    }
+};
+
+// Fails as the platform would while the open event runs.
+class FailingKeyboard : public TestServices
+{
+public:
+    bool shiftHeld() override { throw std::system_error(EIO, std::generic_category(), "keyboard state"); }
+};
+} // namespace
+
+// The program's own application object is in charge here, as in the program, so every exception
+// passes the same notify() that the program's events pass.
+class TestUnhandledException : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void loggedOnceThenLeftToTheToolkit_data();
+    void loggedOnceThenLeftToTheToolkit();
+    void nestedDeliveryLogsOnce();
+    void failureInTheOpenEventIsLogged();
+    void lockThatCannotBeMadeIsNoSecondInstance();
+};
+
+void TestUnhandledException::loggedOnceThenLeftToTheToolkit_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("runtime error, blanks trimmed") << "runtime" << Prefix + QStringLiteral("0 disk gone");
+    QTest::newRow("system error keeps its number")
+        << "system" << Prefix + QStringLiteral("28 write: No space left on device");
+    QTest::newRow("not a standard exception") << "other" << Prefix + QStringLiteral("0 ");
+}
+
+void TestUnhandledException::loggedOnceThenLeftToTheToolkit()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, line);
+    TestServices services;
+    Zelquorn_Application app(services);
+    Thrower thrower;
+    thrower.raise = [kind] {
+        if (kind == QLatin1String("runtime"))
+            throw std::runtime_error("  disk gone \n");
+        if (kind == QLatin1String("system"))
+            throw std::system_error(ENOSPC, std::generic_category(), "write");
+        throw 42;
+    };
+    bool reachedToolkit = false;
+    try {
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+    } catch (...) {
+        reachedToolkit = true; // not swallowed: the toolkit's own handling follows
+    }
+    QVERIFY(reachedToolkit);
+    QCOMPARE(services.logLines.size(), 1);
+    QCOMPARE(services.logLines[0].first, LOG_ERR);
+    QCOMPARE(services.logLines[0].second, line);
+}
+
+void TestUnhandledException::nestedDeliveryLogsOnce()
+{
+    TestServices services;
+    Zelquorn_Application app(services);
+    Thrower inner, outer;
+    inner.raise = [] { throw std::runtime_error("inner"); };
+    outer.raise = [&inner] {
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&inner, &event);
+    };
+    try {
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&outer, &event);
+        QFAIL("the exception was swallowed");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QByteArray(e.what()), QByteArray("inner"));
+    }
+    QCOMPARE(services.logLines.size(), 1);
+    QCOMPARE(services.logLines[0].second, Prefix + QStringLiteral("0 inner"));
+}
+
+void TestUnhandledException::failureInTheOpenEventIsLogged()
+{
+    FailingKeyboard services;
+    Zelquorn_Application app(services);
+    PostOpenEvents(app);
+    bool reachedToolkit = false;
+    try {
+        QCoreApplication::sendPostedEvents(&app);
+    } catch (const std::system_error &) {
+        reachedToolkit = true;
+    }
+    QVERIFY(reachedToolkit);
+    QCOMPARE(services.logLines.size(), 1);
+    QCOMPARE(services.logLines[0].second, Prefix + QStringLiteral("5 keyboard state: Input/output error"));
+    QVERIFY(!app.HasMainWindow());
+}
+
+// A lock that cannot be made at all is a failure, not another instance: nothing quits quietly.
+void TestUnhandledException::lockThatCannotBeMadeIsNoSecondInstance()
+{
+    TestServices services;
+    services.runtime = services.root() + QStringLiteral("/no such folder");
+    Zelquorn_Application app(services);
+    PostOpenEvents(app);
+    bool reachedToolkit = false;
+    try {
+        QCoreApplication::sendPostedEvents(&app);
+    } catch (const std::system_error &) {
+        reachedToolkit = true;
+    }
+    QVERIFY(reachedToolkit);
+    QVERIFY(!app.Quiting_Boolean);
+    QCOMPARE(services.quitRequests, 0);
+    QCOMPARE(services.logLines.size(), 1);
+    QVERIFY(services.logLines[0].second.startsWith(Prefix +
+                                                   QStringLiteral("5 Unable to create the single-instance lock ")));
+}
+
+int main(int argc, char **argv)
+{
+    ZelquornQApplication application(argc, argv);
+    TestUnhandledException test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_unhandled_exception.moc"
