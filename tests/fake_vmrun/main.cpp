@@ -61,6 +61,8 @@
 #include <optional>
 #include <sys/file.h>
 #include <unistd.h>
+#include "FarmLock.h"
+
 
 namespace {
 
@@ -237,27 +239,6 @@ Command parse(int argc, char **argv)
     return command;
 }
 
-// flock(2) on farm.lock for the time the farm is read and rewritten.
-class FarmLock
-{
-public:
-    FarmLock()
-    {
-        fd_ = ::open(QFile::encodeName(statePath(QStringLiteral("farm.lock"))).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            ::flock(fd_, LOCK_EX);
-    }
-    ~FarmLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-private:
-    int fd_ = -1;
-};
-
 QJsonObject readFarm()
 {
     QFile file(statePath(QStringLiteral("farm.json")));
@@ -290,7 +271,7 @@ bool faultMatches(const QJsonObject &fault, const Command &command)
 Effects takeFaults(const Command &command)
 {
     Effects effects;
-    FarmLock lock;
+    FarmLock lock(stateDir);
     QJsonObject farm = readFarm();
     QJsonArray faults = farm.value("faults").toArray();
     bool changed = false;
@@ -474,7 +455,7 @@ Result listing(const QString &header, const QStringList &paths)
 
 Result execute(const Command &command)
 {
-    FarmLock lock;
+    FarmLock lock(stateDir);
     QJsonObject farm = readFarm();
     QJsonArray machines;
     qsizetype hostIndex = -1;

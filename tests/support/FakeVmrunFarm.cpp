@@ -1,4 +1,6 @@
 #include "support/FakeVmrunFarm.h"
+#include "fake_vmrun/FarmLock.h"
+
 
 #include <QDir>
 #include <QFile>
@@ -67,26 +69,6 @@ QJsonObject toJson(const FakeFault &fault)
         object.insert("noFinalNewline", true);
     return object;
 }
-
-// The same flock(2) lock that the fake holds while it reads and rewrites farm.json.
-class FarmLock
-{
-public:
-    explicit FarmLock(const QString &dir)
-    {
-        fd_ = ::open(QFile::encodeName(dir + "/farm.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            ::flock(fd_, LOCK_EX);
-    }
-    ~FarmLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-private:
-    int fd_ = -1;
-};
 
 } // namespace
 
