@@ -22,6 +22,4 @@ void StopStartRun_Shell::Event_Completed()
     My_Timer->SetMode(ModeTimer::Off);
 }
 
-void StopStartRun_Shell::ShellCompleted(AsyncShell *)
-{
-}
+void StopStartRun_Shell::ShellCompleted(AsyncShell *) {}

@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -327,21 +327,31 @@ void TestApplication::unhandledExceptionLogLine()
 void TestApplication::nextSelectedVM_data()
 {
     // rows: running mark and guest login per row; selected rows; start; expected
-    QTest::addColumn<QString>("running");  // 'r' running, '.' stopped
-    QTest::addColumn<QString>("login");    // 'g' guest login, '-' none, 'n' row tag without RS
+    QTest::addColumn<QString>("running"); // 'r' running, '.' stopped
+    QTest::addColumn<QString>("login");   // 'g' guest login, '-' none, 'n' row tag without RS
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("expected");
-    QTest::newRow("no selection") << "rrr" << "ggg" << QList<int>{} << 0 << -1;
-    QTest::newRow("one row, qualifies") << "rrr" << "ggg" << QList<int>{1} << 0 << 1;
-    QTest::newRow("one row, start past it") << "rrr" << "ggg" << QList<int>{1} << 2 << -1;
-    QTest::newRow("one row, no guest login") << "rrr" << "g-g" << QList<int>{1} << 0 << -1;
-    QTest::newRow("one row, row tag without RS") << "rrr" << "gng" << QList<int>{1} << 0 << -1;
-    QTest::newRow("one row, stopped") << "r.r" << "ggg" << QList<int>{1} << 0 << -1;
-    QTest::newRow("several from 0") << "rrr.r" << "ggggg" << QList<int>{1, 3, 4} << 0 << 1;
-    QTest::newRow("several, stopped between") << "rr.r.r" << "gggggg" << QList<int>{1, 2, 4, 5} << 2 << 5;
-    QTest::newRow("several, start 2 skips stopped 3") << "rrr.r" << "ggggg" << QList<int>{1, 3, 4} << 2 << 4;
-    QTest::newRow("several, start past the end") << "rrr.r" << "ggggg" << QList<int>{1, 3, 4} << 5 << -1;
+    QTest::newRow("no selection") << "rrr"
+                                  << "ggg" << QList<int>{} << 0 << -1;
+    QTest::newRow("one row, qualifies") << "rrr"
+                                        << "ggg" << QList<int>{1} << 0 << 1;
+    QTest::newRow("one row, start past it") << "rrr"
+                                            << "ggg" << QList<int>{1} << 2 << -1;
+    QTest::newRow("one row, no guest login") << "rrr"
+                                             << "g-g" << QList<int>{1} << 0 << -1;
+    QTest::newRow("one row, row tag without RS") << "rrr"
+                                                 << "gng" << QList<int>{1} << 0 << -1;
+    QTest::newRow("one row, stopped") << "r.r"
+                                      << "ggg" << QList<int>{1} << 0 << -1;
+    QTest::newRow("several from 0") << "rrr.r"
+                                    << "ggggg" << QList<int>{1, 3, 4} << 0 << 1;
+    QTest::newRow("several, stopped between") << "rr.r.r"
+                                              << "gggggg" << QList<int>{1, 2, 4, 5} << 2 << 5;
+    QTest::newRow("several, start 2 skips stopped 3") << "rrr.r"
+                                                      << "ggggg" << QList<int>{1, 3, 4} << 2 << 4;
+    QTest::newRow("several, start past the end") << "rrr.r"
+                                                 << "ggggg" << QList<int>{1, 3, 4} << 5 << -1;
 }
 
 void TestApplication::nextSelectedVM()

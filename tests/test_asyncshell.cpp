@@ -20,7 +20,8 @@ void TestAsyncShell::exitCodeAndOutputInOrder()
     AsyncShell shell;
     QSignalSpy done(&shell, &AsyncShell::Completed);
     // The error text is printed first but still comes after the standard output.
-    shell.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo err >&2; sleep 0.05; echo out; exit 3")});
+    shell.Start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("echo err >&2; sleep 0.05; echo out; exit 3")});
     QVERIFY(shell.IsRunning());
     QVERIFY(done.wait(5000));
     QCOMPARE(done.count(), 1);
@@ -34,7 +35,8 @@ void TestAsyncShell::killedCommandCompletesAsFailure()
     AsyncShell shell;
     QSignalSpy done(&shell, &AsyncShell::Completed);
     // Exits 0 on SIGTERM: a close must still count as a failure.
-    shell.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("trap 'exit 0' TERM; sleep 30 & wait")});
+    shell.Start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("trap 'exit 0' TERM; sleep 30 & wait")});
     QTest::qWait(50);
     shell.Close();
     QVERIFY(done.wait(5000));

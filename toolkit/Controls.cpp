@@ -98,7 +98,8 @@ bool Canvas::event(QEvent *event)
         if (helpTag_.isEmpty())
             QToolTip::hideText();
         else // plain text, whatever the capture identity holds
-            QToolTip::showText(help->globalPos(), helpTag_.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")), this);
+            QToolTip::showText(help->globalPos(),
+                               helpTag_.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")), this);
         return true;
     }
     return QWidget::event(event);

@@ -45,7 +45,7 @@ QString ProductionServices::selectFolder(QWidget *parent, const QString &caption
 }
 
 QString ProductionServices::openMachine(QWidget *parent, const QString &caption, const QString &folder,
-                                       const QString &filter)
+                                        const QString &filter)
 {
     return ChooseMachine(parent, caption, folder, filter);
 }

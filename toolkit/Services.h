@@ -47,7 +47,7 @@ public:
     virtual QList<Screen> screens() = 0;
     virtual bool shiftHeld() = 0;
 
-    virtual QString appDataFolder() = 0;   // the user's application data folder
+    virtual QString appDataFolder() = 0; // the user's application data folder
     virtual QString documentsFolder() = 0;
     virtual QString homeFolder() = 0;
     virtual QString resourcesFolder() = 0; // "Resources" beside the program's folder
@@ -75,8 +75,7 @@ public:
     QStringList openFileNames(QWidget *parent, const QString &caption, const QString &folder,
                               const QString &filter) override;
     QString selectFolder(QWidget *parent, const QString &caption, const QString &folder) override;
-    QString openMachine(QWidget *parent, const QString &caption, const QString &folder,
-                        const QString &filter) override;
+    QString openMachine(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) override;
     void openUrl(const QUrl &url) override;
     QList<Screen> screens() override;
     bool shiftHeld() override;

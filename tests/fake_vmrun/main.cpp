@@ -55,14 +55,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "FarmLock.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
 #include <unistd.h>
-#include "FarmLock.h"
-
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "support/FakeVmrunFarm.h"
 #include "fake_vmrun/FarmLock.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

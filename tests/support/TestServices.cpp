@@ -1,8 +1,8 @@
 #include "support/TestServices.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QDir>
+#include <QPushButton>
 #include <QTimer>
 
 TestServices::TestServices()

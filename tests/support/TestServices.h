@@ -54,8 +54,7 @@ public:
                               const QString &filter) override;
     QString selectFolder(QWidget *parent, const QString &caption, const QString &folder) override;
     // Answered from openFileAnswers (the first path of the next answer).
-    QString openMachine(QWidget *parent, const QString &caption, const QString &folder,
-                        const QString &filter) override;
+    QString openMachine(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) override;
     void openUrl(const QUrl &url) override { openedUrls.append(url); }
     QList<Screen> screens() override { return screenList; }
     bool shiftHeld() override { return shift; }
