@@ -1,3 +1,4 @@
+#include "app/RowTag.h"
 #include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
@@ -24,7 +25,6 @@ void Zelquorn_Application::SaveSettings()
         }
     }
 
-    const QChar rs(30);
     QList<SavedVM> vms;
     ListBox *list = window_->VM_Listbox();
     for (int row = 0; row < list->ListCount(); ++row) {
@@ -35,8 +35,8 @@ void Zelquorn_Application::SaveSettings()
         vm.DisplayPath = list->Cell(row, 2);
         vm.DisplayName = list->Cell(row, 1);
         const QString rowTag = list->RowTag(row);
-        vm.EncryptionPassword = rowTag.section(rs, 0, 0);
-        vm.GuestLogin = rowTag.section(rs, 1, 1);
+        vm.EncryptionPassword = RowTag::EncryptionPassword(rowTag);
+        vm.GuestLogin = RowTag::GuestLogin(rowTag);
         vms.append(vm);
     }
 

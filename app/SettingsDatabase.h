@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/RowTag.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QList>
@@ -26,7 +28,7 @@ struct SavedVM
 
     // The list's row tag is EncryptionPassword, RS, GuestLogin; a machine read back always has one,
     // at least the single RS, even when no credentials were ever entered.
-    QString RowTag() const { return EncryptionPassword + QChar(30) + GuestLogin; }
+    QString RowTag() const { return RowTag::Make(EncryptionPassword, GuestLogin); }
 };
 
 // The main window's geometry; -1 in all four means full screen. Negative Left/Top are real positions.

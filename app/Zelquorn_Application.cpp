@@ -1,5 +1,7 @@
 #include "app/Zelquorn_Application.h"
 
+#include "app/RowTag.h"
+
 #include "BuildConfig.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
@@ -219,9 +221,8 @@ void Zelquorn_Application::NextSelectedVM(qint32 start)
     if (!window_)
         return;
     ListBox *list = window_->VM_Listbox();
-    const QChar rs(30);
-    auto qualifies = [list, rs](int row) {
-        return !list->Cell(row, 0).isEmpty() && !list->RowTag(row).section(rs, 1, 1).isEmpty();
+    auto qualifies = [list](int row) {
+        return !list->Cell(row, 0).isEmpty() && !RowTag::GuestLogin(list->RowTag(row)).isEmpty();
     };
     const int selected = list->SelCount();
     if (selected == 0)

@@ -1,6 +1,5 @@
 #include "mainwindow/Zelquorn_Window.h"
 
-#include "BuildConfig.h"
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_MenuBar.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
@@ -8,7 +7,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QUrl>
 
 namespace {
 QMenu *dropDownMenu(QWidget *parent, const QStringList &texts)
@@ -78,7 +76,7 @@ void Zelquorn_Window::My_Toolbar_Action(QAction *item)
     } else if (caption == QLatin1String("Run")) {
         StopStartRun(false, false);
     } else if (caption == QLatin1String("Help")) {
-        App()->services().openUrl(QUrl(QString::fromLatin1(BuildConfig::SupportUrl)));
+        _HelpSupport_Action();
     }
 }
 

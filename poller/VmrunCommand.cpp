@@ -1,14 +1,14 @@
 #include "poller/VmrunCommand.h"
 
 #include "app/HostTable.h"
+#include "app/RowTag.h"
 #include "app/Zelquorn_Application.h"
 
 #include <QDir>
 
 namespace {
 
-const QChar RS(30);
-const QChar US(31);
+using RowTag::US;
 const QChar Blank(' ');
 const QChar DoubleQuote('"');
 const QChar Backslash('\\');
@@ -103,12 +103,12 @@ bool VmrunCommandBuilder::UnquoteAlways(const QString &text, QString &value)
 
 QString VmrunCommandBuilder::EncryptionField(const QString &rowTag)
 {
-    return rowTag.section(RS, 0, 0);
+    return RowTag::EncryptionPassword(rowTag);
 }
 
 QString VmrunCommandBuilder::GuestLoginField(const QString &rowTag)
 {
-    return rowTag.section(RS, 1, 1);
+    return RowTag::GuestLogin(rowTag);
 }
 
 bool VmrunCommandBuilder::DecodeHostOptions(const QString &hostOptions, QStringList &arguments)
