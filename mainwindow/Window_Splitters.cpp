@@ -1,38 +1,10 @@
 #include "mainwindow/Zelquorn_Window.h"
 #include "toolkit/ListBox.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <cmath>
-#include <functional>
 
 namespace {
-
-// Runs an action after the content area was resized; installed behind the window's own filter,
-// so the edge locks have been applied when it runs.
-class ResizeFollower : public QObject
-{
-public:
-    ResizeFollower(QObject *parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize)
-            action_();
-        return false;
-    }
-
-private:
-    std::function<void()> action_;
-};
-
-void centreProcessWheel(Zelquorn_Window *w)
-{
-    ListBox *list = w->Process_Listbox();
-    ProgressWheel *wheel = w->Process_ProgressWheel();
-    wheel->move(wheel->x(), list->y() + list->height() / 2 - wheel->height() / 2);
-}
 
 // The horizontal bar and everything it divides, up by d pixels (d > 0).
 void moveYBarUp(Zelquorn_Window *w, int d)
@@ -42,14 +14,12 @@ void moveYBarUp(Zelquorn_Window *w, int d)
     w->X_Rectangle()->resize(w->X_Rectangle()->width(), vmList->height());
     Canvas *canvas = w->Vistrel_Canvas();
     canvas->resize(canvas->width(), vmList->height());
-    ProgressWheel *wheel = w->Vistrel_ProgressWheel();
-    wheel->move(wheel->x(), canvas->height() / 2 - wheel->height() / 2);
     FilledRectangle *bar = w->Y_Rectangle();
     bar->move(bar->x(), bar->y() - d);
     ListBox *list = w->Process_Listbox();
     list->move(list->x(), list->y() - d);
     list->resize(list->width(), list->height() + d);
-    centreProcessWheel(w);
+    w->Event_Resized(); // recentres both wheels
 }
 
 // The vertical bar right by d pixels (d > 0).
@@ -58,12 +28,11 @@ void moveXBarRight(Zelquorn_Window *w, int d)
     Canvas *canvas = w->Vistrel_Canvas();
     canvas->resize(canvas->width() - d, canvas->height());
     canvas->move(canvas->x() + d, canvas->y());
-    ProgressWheel *wheel = w->Vistrel_ProgressWheel();
-    wheel->move(canvas->x() + canvas->width() / 2 - wheel->width() / 2, wheel->y());
     FilledRectangle *bar = w->X_Rectangle();
     bar->move(bar->x() + d, bar->y());
     ListBox *vmList = w->VM_Listbox();
     vmList->resize(vmList->width() + d, vmList->height());
+    w->Event_Resized();
 }
 
 } // namespace
@@ -72,9 +41,6 @@ void Zelquorn_Window::Y_Rectangle_Open()
 {
     Y_Rectangle()->SetFillColor(palette().color(QPalette::Mid));
     Y_Rectangle()->setCursor(Qt::SplitVCursor);
-    // Behind the window's own resize handling, which applies the edge locks first.
-    Content()->installEventFilter(new ResizeFollower(this, [this] { KeepBarsInWindow(); }));
-    Content()->installEventFilter(this);
 }
 
 bool Zelquorn_Window::Y_Rectangle_MouseDown(int, int y)
@@ -97,14 +63,12 @@ void Zelquorn_Window::Y_Rectangle_MouseDrag(int, int y)
     ListBox *list = Process_Listbox();
     list->resize(list->width(), list->height() - d);
     list->move(list->x(), list->y() + d);
-    centreProcessWheel(this);
     bar->move(bar->x(), bar->y() + d);
     ListBox *vmList = VM_Listbox();
     vmList->resize(vmList->width(), vmList->height() + d);
     X_Rectangle()->resize(X_Rectangle()->width(), vmList->height());
     Vistrel_Canvas()->resize(Vistrel_Canvas()->width(), vmList->height());
-    ProgressWheel *wheel = Vistrel_ProgressWheel();
-    wheel->move(wheel->x(), Vistrel_Canvas()->height() / 2 - wheel->height() / 2);
+    Event_Resized();
 }
 
 void Zelquorn_Window::X_Rectangle_Open()
@@ -136,15 +100,15 @@ void Zelquorn_Window::X_Rectangle_MouseDrag(int x, int)
     Canvas *canvas = Vistrel_Canvas();
     canvas->move(canvas->x() - d, canvas->y());
     canvas->resize(canvas->width() + d, canvas->height());
-    ProgressWheel *wheel = Vistrel_ProgressWheel();
-    wheel->move(canvas->x() + canvas->width() / 2 - wheel->width() / 2, wheel->y());
+    Event_Resized();
 }
 
 void Zelquorn_Window::KeepBarsInWindow()
 {
     // A bar dragged far in a large window would otherwise end outside a smaller one, with a pane
     // of negative size (which Qt keeps as 0, losing the layout) and no way to drag it back. The
-    // panes are placed again from the bars' positions.
+    // panes are placed again from the bars' positions; the window's resize handling then recentres
+    // the wheels.
     const QSize size = ContentSize();
     FilledRectangle *yBar = Y_Rectangle();
     const int lowestTop = size.height() - yBar->height() - 1;
@@ -156,12 +120,8 @@ void Zelquorn_Window::KeepBarsInWindow()
         ListBox *list = Process_Listbox();
         list->setGeometry(list->x(), lowestTop + yBar->height(), list->width(),
                           size.height() - lowestTop - yBar->height());
-        centreProcessWheel(this);
-        if (!zoomed_) {
+        if (!zoomed_)
             Vistrel_Canvas()->resize(Vistrel_Canvas()->width(), lowestTop);
-            ProgressWheel *wheel = Vistrel_ProgressWheel();
-            wheel->move(wheel->x(), Vistrel_Canvas()->height() / 2 - wheel->height() / 2);
-        }
     }
     FilledRectangle *xBar = X_Rectangle();
     if (xBar->x() < 1) {
@@ -171,8 +131,6 @@ void Zelquorn_Window::KeepBarsInWindow()
             Canvas *canvas = Vistrel_Canvas();
             const int left = xBar->x() + xBar->width();
             canvas->setGeometry(left, canvas->y(), size.width() - left, canvas->height());
-            ProgressWheel *wheel = Vistrel_ProgressWheel();
-            wheel->move(canvas->x() + canvas->width() / 2 - wheel->width() / 2, wheel->y());
         }
     }
 }
@@ -221,7 +179,6 @@ void Zelquorn_Window::Zoom()
 {
     const QList<QWidget *> panes{VM_Listbox(), X_Rectangle(), Y_Rectangle(), Process_Listbox()};
     Canvas *canvas = Vistrel_Canvas();
-    ProgressWheel *wheel = Vistrel_ProgressWheel();
     const QSize size = ContentSize();
     if (!zoomed_) {
         if (Vistrel_Picture.isNull())
@@ -232,8 +189,8 @@ void Zelquorn_Window::Zoom()
             pane->hide();
         canvas->setGeometry(0, 0, size.width(), size.height());
         locks_[canvas] = EdgeLocks{true, true, true, true};
-        wheel->move(size.width() / 2 - wheel->width() / 2, size.height() / 2 - wheel->height() / 2);
         zoomed_ = true;
+        Event_Resized();
         return;
     }
     locks_[canvas] = EdgeLocks{false, true, true, false};
@@ -241,7 +198,7 @@ void Zelquorn_Window::Zoom()
     canvas->resize(canvas->width(), VM_Listbox()->height());
     canvas->resize(size.width() - bar->x() - bar->width(), canvas->height());
     canvas->move(bar->x() + bar->width(), canvas->y());
-    wheel->move(canvas->x() + canvas->width() / 2 - wheel->width() / 2, canvas->height() / 2 - wheel->height() / 2);
+    Event_Resized();
     for (QWidget *pane : panes)
         pane->show();
     for (QWidget *pane : panes)

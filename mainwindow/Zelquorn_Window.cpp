@@ -145,6 +145,7 @@ bool Zelquorn_Window::eventFilter(QObject *watched, QEvent *event)
         if (newSize != lastContentSize_) {
             applyLocks(lastContentSize_, newSize);
             lastContentSize_ = newSize;
+            KeepBarsInWindow();
             Event_Resized();
         }
     }
