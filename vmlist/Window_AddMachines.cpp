@@ -143,7 +143,7 @@ void Zelquorn_Window::AddVirtualMachine()
     AddVM(chosen, true);
     if (VM_Listbox()->ListCount() == before)
         return;
-    app->MessageBox(QStringLiteral("1 new Virtual Machine was added."), false);
+    ShowAddedCount(1);
     FinishAdding(before == 0);
 }
 
