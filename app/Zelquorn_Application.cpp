@@ -1,5 +1,6 @@
 #include "app/Zelquorn_Application.h"
 
+#include "app/Quoting.h"
 #include "app/RowTag.h"
 
 #include "BuildConfig.h"
@@ -200,11 +201,7 @@ bool Zelquorn_Application::IsPath(const QString &path)
 
 QString Zelquorn_Application::Quote(const QString &text, bool always)
 {
-    if (!always && !text.contains(QLatin1Char(' ')))
-        return text;
-    QString escaped = text;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    return Quoting::Quote(text, always);
 }
 
 bool Zelquorn_Application::IsFile(const QString &path)

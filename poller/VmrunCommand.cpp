@@ -1,6 +1,7 @@
 #include "poller/VmrunCommand.h"
 
 #include "app/HostTable.h"
+#include "app/Quoting.h"
 #include "app/RowTag.h"
 #include "app/Zelquorn_Application.h"
 
@@ -13,45 +14,18 @@ const QChar Blank(' ');
 const QChar DoubleQuote('"');
 const QChar Backslash('\\');
 
-// Quote writes every inner double quote as backslash + double quote, and escapes nothing else.
-bool isEscaped(const QString &inner)
-{
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        if (inner.at(i) == DoubleQuote && (i == 0 || inner.at(i - 1) != Backslash))
-            return false;
-    }
-    return true;
-}
-
-QString unescape(const QString &inner)
-{
-    QString value;
-    value.reserve(inner.size());
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        if (inner.at(i) == Backslash && i + 1 < inner.size() && inner.at(i + 1) == DoubleQuote)
-            continue;
-        value.append(inner.at(i));
-    }
-    return value;
-}
-
-bool isWrapped(const QString &text)
-{
-    return text.size() >= 2 && text.startsWith(DoubleQuote) && text.endsWith(DoubleQuote);
-}
-
 // A token written by Quote(value, false): wrapped exactly when the value holds a blank.
 bool decodeToken(const QString &token, QString &value)
 {
     if (token.isEmpty())
         return false;
-    value = VmrunCommandBuilder::Unquote(token);
+    value = Quoting::Unquote(token);
     return value != token || !token.contains(Blank);
 }
 
 bool decodeAlwaysToken(const QString &token, QString &value)
 {
-    return VmrunCommandBuilder::UnquoteAlways(token, value) && !value.isEmpty();
+    return Quoting::UnquoteAlways(token, value) && !value.isEmpty();
 }
 
 VmrunCommand invalid(VmrunCommand::Problem problem)
@@ -77,29 +51,6 @@ bool allDigits(const QString &text)
 VmrunCommandBuilder::VmrunCommandBuilder(const QString &vmRun, const HostTable *hosts, const QString &dataFolder)
     : vmRun_(vmRun), hosts_(hosts), dataFolder_(dataFolder)
 {}
-
-QString VmrunCommandBuilder::Unquote(const QString &text)
-{
-    if (!isWrapped(text))
-        return text;
-    const QString inner = text.mid(1, text.size() - 2);
-    if (!isEscaped(inner))
-        return text;
-    const QString value = unescape(inner);
-    // Quote(…, false) wraps only a text with a blank; anything else stood as it is.
-    return value.contains(Blank) ? value : text;
-}
-
-bool VmrunCommandBuilder::UnquoteAlways(const QString &text, QString &value)
-{
-    if (!isWrapped(text))
-        return false;
-    const QString inner = text.mid(1, text.size() - 2);
-    if (!isEscaped(inner))
-        return false;
-    value = unescape(inner);
-    return true;
-}
 
 QString VmrunCommandBuilder::EncryptionField(const QString &rowTag)
 {
@@ -238,12 +189,13 @@ bool VmrunCommandBuilder::DecodeRunOptions(const QString &option, QStringList &a
         for (qsizetype i = 1; i < rest.size(); ++i) {
             if (rest.at(i) != DoubleQuote || (i + 1 < rest.size() && rest.at(i + 1) != Blank))
                 continue;
-            const QString inner = rest.mid(1, i - 1);
-            if (!isEscaped(inner) || !unescape(inner).contains(Blank))
+            const QString token = rest.left(i + 1);
+            const QString value = Quoting::Unquote(token);
+            if (value == token)
                 continue;
             QStringList candidate;
             if (takeArguments(rest.mid(i + 1), candidate)) {
-                program = unescape(inner);
+                program = value;
                 tailArguments = candidate;
                 break;
             }
@@ -264,7 +216,7 @@ VmrunCommand VmrunCommandBuilder::begin() const
     if (vmRun_.isEmpty())
         return invalid(VmrunCommand::Problem::NoVmrun);
     VmrunCommand command;
-    command.Program = Unquote(vmRun_);
+    command.Program = Quoting::Unquote(vmRun_);
     command.Text = vmRun_;
     command.Valid = true;
     return command;

@@ -65,11 +65,6 @@ public:
     static bool DecodeGuestLogin(const QString &option, QStringList &arguments);
     static bool DecodeRunOptions(const QString &option, QStringList &arguments);
 
-    // Exact inverses of Zelquorn_Application::Quote. Unquote(text, false) gives the text back
-    // unchanged unless Quote could have wrapped it; UnquoteAlways fails on an unwrapped text.
-    static QString Unquote(const QString &text);
-    static bool UnquoteAlways(const QString &text, QString &value);
-
     static QString EncryptionField(const QString &rowTag); // field 1 of the row tag
     static QString GuestLoginField(const QString &rowTag); // field 2 of the row tag
 
