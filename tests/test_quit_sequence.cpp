@@ -254,16 +254,16 @@ void TestQuitSequence::closesRunningCommandsAndReleasesTheLock()
     fillList();
     const QString fake = FakeVmrunFarm::Program();
     const QStringList list{QStringLiteral("list")};
-    app->My_ListRegisteredVMShell->Start(fake, list);
-    app->My_ListProcessVistrelShell->Start(fake, list);
+    QVERIFY(app->My_ListRegisteredVMShell->Start(fake, list));
+    QVERIFY(app->My_ListProcessVistrelShell->Start(fake, list));
     app->My_ListProcessVistrelShell->My_Timer->SetMode(ModeTimer::Single);
-    app->My_StopStartRunShell->Start(fake, list);
+    QVERIFY(app->My_StopStartRunShell->Start(fake, list));
     auto &hostShells = app->My_StopStartRunShell->Host_Shell;
     hostShells.push_back(std::make_unique<AsyncShell>());
     hostShells.push_back(std::make_unique<AsyncShell>()); // idle: left as it is
     hostShells.push_back(std::make_unique<AsyncShell>());
-    hostShells[0]->Start(fake, list);
-    hostShells[2]->Start(fake, list);
+    QVERIFY(hostShells[0]->Start(fake, list));
+    QVERIFY(hostShells[2]->Start(fake, list));
     QList<AsyncShell *> running{app->My_ListRegisteredVMShell.get(), app->My_ListProcessVistrelShell.get(),
                                 app->My_StopStartRunShell.get(), hostShells[0].get(), hostShells[2].get()};
     for (AsyncShell *shell : running)

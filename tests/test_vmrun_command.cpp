@@ -1,6 +1,7 @@
 // vmrun command lines: the text the program writes and the argument vector it really runs, the
 // credentials that reach vmrun byte for byte, and paths that a shell would have run.
 #include "app/HostTable.h"
+#include "app/Quoting.h"
 #include "app/Zelquorn_Application.h"
 #include "poller/VmrunCommand.h"
 #include "support/FakeVmrunFarm.h"
@@ -68,8 +69,7 @@ Outcome runCommand(const VmrunCommand &command)
 {
     AsyncShell shell;
     QSignalSpy completed(&shell, &AsyncShell::Completed);
-    shell.Start(command.Program, command.Arguments);
-    if (!completed.wait(10000))
+    if (!shell.Start(command.Program, command.Arguments) || !completed.wait(10000))
         return {};
     return {shell.ExitCode(), shell.Result()};
 }
@@ -442,9 +442,9 @@ private Q_SLOTS:
     void unquoteIsQuoteInverse()
     {
         QFETCH(QString, text);
-        QCOMPARE(VmrunCommandBuilder::Unquote(Q(text)), text);
+        QCOMPARE(Quoting::Unquote(Q(text)), text);
         QString value;
-        QVERIFY(VmrunCommandBuilder::UnquoteAlways(Q(text, true), value));
+        QVERIFY(Quoting::UnquoteAlways(Q(text, true), value));
         QCOMPARE(value, text);
     }
 };

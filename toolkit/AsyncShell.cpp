@@ -15,10 +15,10 @@ AsyncShell::~AsyncShell()
     }
 }
 
-void AsyncShell::Start(const QString &program, const QStringList &arguments)
+bool AsyncShell::Start(const QString &program, const QStringList &arguments)
 {
     if (running_)
-        return;
+        return false;
     // A fresh process per command, so a command started from inside a completion is safe.
     if (process_) {
         process_->disconnect(this);
@@ -27,7 +27,6 @@ void AsyncShell::Start(const QString &program, const QStringList &arguments)
     process_ = std::make_unique<QProcess>();
     process_->setStandardInputFile(QProcess::nullDevice());
     running_ = true;
-    closed_ = false;
     result_.clear();
     exitCode_ = 0;
     const quint64 generation = ++generation_;
@@ -38,7 +37,9 @@ void AsyncShell::Start(const QString &program, const QStringList &arguments)
             return;
         result_ = QString::fromLocal8Bit(process->readAllStandardOutput()) +
                   QString::fromLocal8Bit(process->readAllStandardError());
-        const bool failed = closed_ || status != QProcess::NormalExit;
+        // Killing sends SIGKILL, which ends a process as a crash; a process that had exited
+        // before the kill reached it exited normally and its own result stands.
+        const bool failed = status != QProcess::NormalExit;
         finish(failed ? (code != 0 ? code : -1) : code);
     });
     connect(process, &QProcess::errorOccurred, this, [this, generation](QProcess::ProcessError error) {
@@ -51,13 +52,13 @@ void AsyncShell::Start(const QString &program, const QStringList &arguments)
         });
     });
     process->start(program, arguments, QIODevice::ReadOnly);
+    return true;
 }
 
 void AsyncShell::Close()
 {
     if (!running_ || !process_)
         return;
-    closed_ = true;
     if (process_->state() != QProcess::NotRunning)
         process_->kill();
 }

@@ -14,10 +14,12 @@ public:
     explicit AsyncShell(QObject *parent = nullptr);
     ~AsyncShell() override;
 
-    // Starts program with arguments; standard input is the null device. Ignored while running.
-    void Start(const QString &program, const QStringList &arguments);
+    // Starts program with arguments; standard input is the null device. While a command runs
+    // nothing starts and false comes back: no completion will follow for this call.
+    [[nodiscard]] bool Start(const QString &program, const QStringList &arguments);
     bool IsRunning() const { return running_; }
-    // Kills the running command; its completion still follows, as a failure.
+    // Kills the running command; its completion still follows, as a failure. A command that had
+    // already exited keeps its own exit code and output.
     void Close();
 
     // Of the last completed command: standard output followed by standard error, and the exit code
@@ -33,7 +35,6 @@ private:
 
     std::unique_ptr<QProcess> process_;
     bool running_ = false;
-    bool closed_ = false;
     QString result_;
     int exitCode_ = 0;
     quint64 generation_ = 0;
