@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-void Zelquorn_Window::ShowWindow(QDialog *) {}
-
 void Zelquorn_Window::Update() {}
 
 void Zelquorn_Window::StopStartRun(bool, bool) {}

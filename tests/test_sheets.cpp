@@ -1,0 +1,385 @@
+// The input sheets: their shared frame, the dialog opener, and the option texts each sheet builds,
+// decoded back into the argument vector that vmrun receives.
+#include "app/Zelquorn_Application.h"
+#include "dialogs/Run_Window.h"
+#include "mainwindow/Zelquorn_Window.h"
+#include "poller/VmrunCommand.h"
+#include "support/TestServices.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+Sheet_Window *sheetNamed(const QString &name)
+{
+    if (name == QLatin1String("Run_Window"))
+        return Run_Window::instance();
+    return nullptr;
+}
+
+// The focusable controls of a sheet in focus-chain order, starting at the first one given.
+QStringList focusChain(QWidget *sheet, QWidget *start)
+{
+    QStringList names;
+    QWidget *w = start;
+    do {
+        if (w->parentWidget() == sheet && (w->focusPolicy() & Qt::TabFocus))
+            names << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w && w != start);
+    return names;
+}
+
+} // namespace
+
+class TestSheets : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void frame_data();
+    void frame();
+    void showWindowRunsARealModalLoop();
+    void captionIsShownAsItStands();
+
+    void runOptionText_data();
+    void runOptionText();
+    void runSheetRefusesAnEmptyProgram();
+    void runSheetAnswersAndReopening();
+    void runSheetOptionsHelp();
+
+private:
+    std::unique_ptr<TestServices> s;
+    std::unique_ptr<Zelquorn_Application> app;
+    Zelquorn_Window *window = nullptr;
+};
+
+void TestSheets::init()
+{
+    s = std::make_unique<TestServices>();
+    app = std::make_unique<Zelquorn_Application>(*s);
+    window = app->MainWindow();
+}
+
+void TestSheets::cleanup()
+{
+    if (s)
+        QVERIFY2(s->unexpected.isEmpty(), qPrintable(s->unexpected.join(QLatin1Char('\n'))));
+    app.reset();
+    s.reset();
+    window = nullptr;
+}
+
+void TestSheets::frame_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QStringList>("tabOrder");
+    QTest::addColumn<QList<int>>("maxLengths");
+    QTest::addColumn<QList<bool>>("passwordModes");
+    QTest::addColumn<QString>("emptyOkMessage"); // "" when OK with empty fields is accepted
+
+    QTest::newRow("run program") << "Run_Window" << 217
+                                 << QStringList{"My_ImageWell",  "My_CheckBox0",  "My_CheckBox1",   "My_CheckBox2",
+                                                "My_TextField0", "My_TextField1", "My_PushButton1", "My_PushButton0"}
+                                 << QList<int>{128, 128} << QList<bool>{false, false} << "Please provide a 'Program'.";
+}
+
+void TestSheets::frame()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, height);
+    QFETCH(QStringList, tabOrder);
+    QFETCH(QList<int>, maxLengths);
+    QFETCH(QList<bool>, passwordModes);
+    QFETCH(QString, emptyOkMessage);
+
+    Sheet_Window *w = sheetNamed(sheet);
+    QVERIFY(w);
+    QCOMPARE(sheetNamed(sheet), w); // one instance for the run
+    QCOMPARE(w->parentWidget(), window);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Zelquorn"));
+    QCOMPARE(w->minimumSize(), QSize(600, height));
+    QCOMPARE(w->maximumSize(), QSize(600, height));
+    QCOMPARE(w->windowModality(), Qt::WindowModal);
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    QPushButton *ok = w->My_PushButton(0);
+    QPushButton *cancel = w->My_PushButton(1);
+    QVERIFY(ok->isDefault());
+    QVERIFY(!cancel->isDefault());
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(ok->geometry().right(), 579);
+    QCOMPARE(cancel->geometry().left(), 132);
+    QCOMPARE(focusChain(w, w->findChild<QWidget *>(tabOrder.first())), tabOrder);
+
+    QCOMPARE(w->TextFieldCount(), maxLengths.size());
+    for (int i = 0; i < maxLengths.size(); ++i) {
+        QCOMPARE(w->My_TextField(i)->maxLength(), maxLengths[i]);
+        QCOMPARE(w->My_TextField(i)->echoMode() == QLineEdit::Password, passwordModes[i]);
+        QVERIFY(w->My_TextField(i)->placeholderText().isEmpty());
+    }
+
+    // Escape and a window-manager close act as Cancel; Parameters_String stays.
+    for (int way = 0; way < 2; ++way) {
+        app->Parameters_String = QStringLiteral("earlier");
+        app->Action_Boolean = true;
+        w->show();
+        QVERIFY(w->isVisible());
+        if (way == 0)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            w->close();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(app->Action_Boolean, false);
+        QCOMPARE(app->Parameters_String, QStringLiteral("earlier"));
+    }
+
+    // Return presses the default button, also while "Cancel" has the focus.
+    w->show();
+    cancel->setFocus();
+    app->Action_Boolean = false;
+    if (emptyOkMessage.isEmpty()) {
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(app->Action_Boolean, true);
+    } else {
+        for (int i = 0; i < w->TextFieldCount(); ++i)
+            w->My_TextField(i)->setText(QStringLiteral("   "));
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QVERIFY(w->isVisible());
+        QCOMPARE(s->messages.size(), 1);
+        QCOMPARE(s->messages.last().text, emptyOkMessage);
+        QVERIFY(!s->messages.last().caution);
+        QVERIFY(!s->messages.last().question);
+        for (int i = 0; i < w->TextFieldCount(); ++i)
+            QCOMPARE(w->My_TextField(i)->text(), QString()); // trimmed in place
+        QCOMPARE(app->Action_Boolean, false);
+        QCOMPARE(app->Parameters_String, QStringLiteral("earlier"));
+        w->My_PushButton(1)->click();
+        QVERIFY(!w->isVisible());
+    }
+}
+
+void TestSheets::showWindowRunsARealModalLoop()
+{
+    window->show();
+    Run_Window *sheet = Run_Window::instance();
+    app->Command_String = QStringLiteral("Run");
+    app->Parameters_String = QStringLiteral("kept");
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+
+    bool wasShown = false, hadFocus = false;
+    QString caption;
+    int ticksWhileOpen = 0;
+    QTimer::singleShot(150, [&] {
+        wasShown = sheet->isVisible() && sheet->isModal();
+        caption = sheet->My_PushButton(0)->text();
+        hadFocus = sheet->focusWidget() == sheet->My_PushButton(0);
+        ticksWhileOpen = ticks;
+        sheet->My_PushButton(1)->click();
+    });
+    s->dialogHandlers.enqueue([](QDialog &dialog) { return dialog.exec(); });
+    window->ShowWindow(sheet);
+
+    QVERIFY(wasShown);
+    QCOMPARE(caption, QStringLiteral("Run"));
+    QVERIFY(hadFocus);
+    QVERIFY2(ticksWhileOpen >= 5, qPrintable(QString::number(ticksWhileOpen)));
+    QVERIFY(!sheet->isVisible());
+    QCOMPARE(app->Action_Boolean, false);
+    QCOMPARE(app->Parameters_String, QStringLiteral("kept"));
+    QCOMPARE(s->dialogsShown, QStringList{"Run_Window"});
+}
+
+void TestSheets::captionIsShownAsItStands()
+{
+    Run_Window *sheet = Run_Window::instance();
+    app->Command_String = QStringLiteral("Tom & Jerry");
+    s->dialogHandlers.enqueue([](QDialog &) { return int(QDialog::Rejected); });
+    window->ShowWindow(sheet);
+    QPushButton *ok = sheet->My_PushButton(0);
+    QVERIFY(ok->shortcut().isEmpty()); // no keyboard shortcut made from the "&"
+    QCOMPARE(ok->text().replace(QLatin1String("&&"), QLatin1String("&")), app->Command_String);
+}
+
+void TestSheets::runOptionText_data()
+{
+    QTest::addColumn<int>("boxes"); // bit 0 No Wait, 1 Active Window, 2 Interactive
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("argv");
+
+    const QString p = QStringLiteral("/bin/ls");
+    QTest::newRow("none") << 0 << p << "" << p << QStringList{p};
+    QTest::newRow("no wait") << 1 << p << ""
+                             << "-nowait " + p << QStringList{"-nowait", p};
+    QTest::newRow("active") << 2 << p << ""
+                            << "-activewindow " + p << QStringList{"-activewindow", p};
+    QTest::newRow("interactive") << 4 << p << ""
+                                 << "-interactive " + p << QStringList{"-interactive", p};
+    QTest::newRow("no wait, active") << 3 << p << ""
+                                     << "-nowait -activewindow " + p << QStringList{"-nowait", "-activewindow", p};
+    QTest::newRow("no wait, interactive") << 5 << p << ""
+                                          << "-nowait -interactive " + p << QStringList{"-nowait", "-interactive", p};
+    QTest::newRow("active, interactive") << 6 << p << ""
+                                         << "-activewindow -interactive " + p
+                                         << QStringList{"-activewindow", "-interactive", p};
+    QTest::newRow("all three") << 7 << p << "-la"
+                               << "-nowait -activewindow -interactive /bin/ls -la"
+                               << QStringList{"-nowait", "-activewindow", "-interactive", p, "-la"};
+    QTest::newRow("program with a blank, trimmed")
+        << 1 << "  C:\\Program Files\\app.exe \t"
+        << " "
+        << R"(-nowait "C:\Program Files\app.exe")" << QStringList{"-nowait", R"(C:\Program Files\app.exe)"};
+    QTest::newRow("program with a quote, no blank") << 0 << R"(C:\a"b.exe)"
+                                                    << ""
+                                                    << R"(C:\a"b.exe)" << QStringList{R"(C:\a"b.exe)"};
+    QTest::newRow("arguments with a quote and blanks")
+        << 0 << p << R"(-c "echo $HOME `id` \ end\")"
+        << R"(/bin/ls "-c \"echo $HOME `id` \ end\\"")" << QStringList{p, R"(-c "echo $HOME `id` \ end\")"};
+    QTest::newRow("arguments with a quote, no blank") << 0 << p << R"("x")"
+                                                      << R"(/bin/ls "x")" << QStringList{p, R"("x")"};
+    QTest::newRow("non-ASCII") << 4 << "/usr/bin/grüßen"
+                               << "Ωmega tést"
+                               << "-interactive /usr/bin/grüßen \"Ωmega tést\""
+                               << QStringList{"-interactive", "/usr/bin/grüßen", "Ωmega tést"};
+}
+
+void TestSheets::runOptionText()
+{
+    QFETCH(int, boxes);
+    QFETCH(QString, program);
+    QFETCH(QString, arguments);
+    QFETCH(QString, text);
+    QFETCH(QStringList, argv);
+
+    Run_Window *sheet = Run_Window::instance();
+    app->Command_String = QStringLiteral("Run");
+    s->answers.enqueue(true);
+    s->dialogHandlers.enqueue([&](QDialog &) {
+        for (int i = 0; i < 3; ++i)
+            sheet->My_CheckBox(i)->setChecked(boxes & (1 << i));
+        sheet->My_TextField(0)->setText(program);
+        sheet->My_TextField(1)->setText(arguments);
+        sheet->My_PushButton(0)->click();
+        return sheet->result();
+    });
+    window->ShowWindow(sheet);
+
+    QCOMPARE(app->Parameters_String, text);
+    QCOMPARE(app->Action_Boolean, true);
+    QCOMPARE(s->messages.size(), 1);
+    QCOMPARE(s->messages[0].text, QStringLiteral("Run the Process in the selected Virtual Machines?"));
+    QVERIFY(s->messages[0].question && !s->messages[0].caution);
+    QCOMPARE(sheet->My_TextField(0)->text(), program.trimmed());
+    QCOMPARE(sheet->My_TextField(1)->text(), arguments.trimmed());
+
+    QStringList decoded;
+    QVERIFY(VmrunCommandBuilder::DecodeRunOptions(app->Parameters_String, decoded));
+    QCOMPARE(decoded, argv);
+}
+
+void TestSheets::runSheetRefusesAnEmptyProgram()
+{
+    Run_Window *sheet = Run_Window::instance();
+    app->Parameters_String = QStringLiteral("-nowait /bin/earlier");
+    app->Action_Boolean = true;
+    sheet->show();
+    sheet->My_TextField(0)->setText(QStringLiteral(" \t "));
+    sheet->My_TextField(1)->setText(QStringLiteral("  -x  "));
+    sheet->My_PushButton(0)->click();
+
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(s->messages.size(), 1);
+    QCOMPARE(s->messages[0].text, QStringLiteral("Please provide a 'Program'."));
+    QCOMPARE(sheet->My_TextField(0)->text(), QString());
+    QCOMPARE(sheet->My_TextField(1)->text(), QStringLiteral("-x"));
+    QCOMPARE(app->Parameters_String, QStringLiteral("-nowait /bin/earlier"));
+    QCOMPARE(app->Action_Boolean, true);
+
+    // Cancel after the refusal: hidden, not confirmed, the earlier text kept.
+    sheet->My_PushButton(1)->click();
+    QVERIFY(!sheet->isVisible());
+    QCOMPARE(app->Action_Boolean, false);
+    QCOMPARE(app->Parameters_String, QStringLiteral("-nowait /bin/earlier"));
+}
+
+void TestSheets::runSheetAnswersAndReopening()
+{
+    Run_Window *sheet = Run_Window::instance();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(sheet->My_CheckBox(i)->isChecked());
+
+    // "No": hidden, not confirmed, but the text is built.
+    app->Command_String = QStringLiteral("Run");
+    s->answers.enqueue(false);
+    s->dialogHandlers.enqueue([&](QDialog &) {
+        sheet->My_CheckBox(1)->setChecked(false);
+        sheet->My_TextField(0)->setText(QStringLiteral("/bin/true"));
+        sheet->My_PushButton(0)->click();
+        return sheet->result();
+    });
+    window->ShowWindow(sheet);
+    QCOMPARE(app->Action_Boolean, false);
+    QCOMPARE(app->Parameters_String, QStringLiteral("-nowait -interactive /bin/true"));
+
+    // The next opening shows the last entries and the caption again; Cancel keeps the text.
+    app->Command_String = QStringLiteral("Run");
+    sheet->My_PushButton(0)->setText(QStringLiteral("stale"));
+    s->dialogHandlers.enqueue([&](QDialog &) {
+        [&] {
+            QCOMPARE(sheet->My_PushButton(0)->text(), QStringLiteral("Run"));
+            QCOMPARE(sheet->My_TextField(0)->text(), QStringLiteral("/bin/true"));
+            QVERIFY(sheet->My_CheckBox(0)->isChecked());
+            QVERIFY(!sheet->My_CheckBox(1)->isChecked());
+            QVERIFY(sheet->My_CheckBox(2)->isChecked());
+        }();
+        sheet->My_PushButton(1)->click();
+        return sheet->result();
+    });
+    window->ShowWindow(sheet);
+    QCOMPARE(app->Action_Boolean, false);
+    QCOMPARE(app->Parameters_String, QStringLiteral("-nowait -interactive /bin/true"));
+}
+
+void TestSheets::runSheetOptionsHelp()
+{
+    Run_Window *sheet = Run_Window::instance();
+    QVERIFY(!sheet->My_ImageWell()->Image().isNull());
+    sheet->show();
+    sheet->My_TextField(0)->setText(QStringLiteral(" /bin/x "));
+    QTest::mouseClick(sheet->My_ImageWell(), Qt::LeftButton, {}, QPoint(50, 40));
+
+    QCOMPARE(s->messages.size(), 1);
+    const QStringList parts = s->messages[0].text.split(QStringLiteral("\n\n"));
+    QCOMPARE(parts.size(), 5);
+    QCOMPARE(parts[0], QStringLiteral("Check all three boxes to run a program when logged into Windows Vista or later, "
+                                      "OS X or Linux."));
+    QCOMPARE(parts[1], QStringLiteral("Check only the first two boxes to run a program when logged into Windows XP "
+                                      "or earlier."));
+    QCOMPARE(parts[2], QStringLiteral("Check only the first box to run a program when not logged into Windows, OS X "
+                                      "or Linux."));
+    QCOMPARE(parts[3], QStringLiteral("VMware Technical Description:"));
+    QVERIFY(!s->messages[0].question && !s->messages[0].caution);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->My_TextField(0)->text(), QStringLiteral(" /bin/x ")); // untouched
+    sheet->My_PushButton(1)->click();
+}
+
+QTEST_MAIN(TestSheets)
+#include "test_sheets.moc"
