@@ -1,6 +1,7 @@
 // The input sheets: their shared frame, the dialog opener, and the option texts each sheet builds,
 // decoded back into the argument vector that vmrun receives.
 #include "app/Zelquorn_Application.h"
+#include "dialogs/Host_Window.h"
 #include "dialogs/Run_Window.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
@@ -19,6 +20,8 @@ Sheet_Window *sheetNamed(const QString &name)
 {
     if (name == QLatin1String("Run_Window"))
         return Run_Window::instance();
+    if (name == QLatin1String("Host_Window"))
+        return Host_Window::instance();
     return nullptr;
 }
 
@@ -90,6 +93,11 @@ void TestSheets::frame_data()
                                  << QStringList{"My_ImageWell",  "My_CheckBox0",  "My_CheckBox1",   "My_CheckBox2",
                                                 "My_TextField0", "My_TextField1", "My_PushButton1", "My_PushButton0"}
                                  << QList<int>{128, 128} << QList<bool>{false, false} << "Please provide a 'Program'.";
+    QTest::newRow("remote host") << "Host_Window" << 223
+                                 << QStringList{"My_PopupMenu",  "My_TextField0",  "My_TextField1", "My_TextField2",
+                                                "My_TextField3", "My_PushButton1", "My_PushButton0"}
+                                 << QList<int>{64, 64, 64, 64} << QList<bool>{false, false, false, true}
+                                 << "Please provide a 'Name or IP', 'Host Login' and 'Password'.";
 }
 
 void TestSheets::frame()
