@@ -2,11 +2,14 @@
 // decoded back into the argument vector that vmrun receives.
 #include "app/Zelquorn_Application.h"
 #include "dialogs/Host_Window.h"
+#include "dialogs/LoginPassword_Window.h"
+#include "dialogs/Password_Window.h"
 #include "dialogs/Run_Window.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
 #include "support/TestServices.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +25,10 @@ Sheet_Window *sheetNamed(const QString &name)
         return Run_Window::instance();
     if (name == QLatin1String("Host_Window"))
         return Host_Window::instance();
+    if (name == QLatin1String("LoginPassword_Window"))
+        return LoginPassword_Window::instance();
+    if (name == QLatin1String("Password_Window"))
+        return Password_Window::instance();
     return nullptr;
 }
 
@@ -98,6 +105,12 @@ void TestSheets::frame_data()
                                                 "My_TextField3", "My_PushButton1", "My_PushButton0"}
                                  << QList<int>{64, 64, 64, 64} << QList<bool>{false, false, false, true}
                                  << "Please provide a 'Name or IP', 'Host Login' and 'Password'.";
+    QTest::newRow("guest login") << "LoginPassword_Window" << 122
+                                 << QStringList{"My_TextField0", "My_TextField1", "My_PushButton1", "My_PushButton0"}
+                                 << QList<int>{64, 64} << QList<bool>{false, true} << "Please provide a 'Guest Login'.";
+    QTest::newRow("encryption password") << "Password_Window" << 88
+                                         << QStringList{"My_TextField", "My_PushButton1", "My_PushButton0"}
+                                         << QList<int>{64} << QList<bool>{true} << "";
 }
 
 void TestSheets::frame()
@@ -135,6 +148,24 @@ void TestSheets::frame()
         QCOMPARE(w->My_TextField(i)->maxLength(), maxLengths[i]);
         QCOMPARE(w->My_TextField(i)->echoMode() == QLineEdit::Password, passwordModes[i]);
         QVERIFY(w->My_TextField(i)->placeholderText().isEmpty());
+        if (passwordModes[i]) {
+            // What assistive tools and help tags can read never holds the password.
+            QLineEdit *field = w->My_TextField(i);
+            field->setText(QStringLiteral("s3cret"));
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(accessible);
+            const QStringList readable{field->toolTip(),
+                                       field->accessibleName(),
+                                       field->accessibleDescription(),
+                                       field->whatsThis(),
+                                       field->statusTip(),
+                                       accessible->text(QAccessible::Name),
+                                       accessible->text(QAccessible::Value),
+                                       accessible->text(QAccessible::Description)};
+            QVERIFY2(!readable.join(QLatin1Char('|')).contains(QLatin1String("s3cret")),
+                     qPrintable(readable.join(QLatin1Char('|'))));
+            field->clear();
+        }
     }
 
     // Escape and a window-manager close act as Cancel; Parameters_String stays.

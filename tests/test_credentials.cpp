@@ -1,0 +1,445 @@
+// Guest logins and encryption passwords: the sheets, the walk over the selected machines, the row
+// tag they write, and the credentials' way from the sheet through the settings file to vmrun.
+#include "app/Quoting.h"
+#include "app/RowTag.h"
+#include "app/SettingsDatabase.h"
+#include "app/Zelquorn_Application.h"
+#include "dialogs/LoginPassword_Window.h"
+#include "dialogs/Password_Window.h"
+#include "mainwindow/Zelquorn_Window.h"
+#include "poller/VmrunCommand.h"
+#include "support/FakeVmrunFarm.h"
+#include "support/TestServices.h"
+#include "toolkit/AsyncShell.h"
+#include "toolkit/ListBox.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString RS(RowTag::RS);
+const QString US(RowTag::US);
+
+// What a sheet showed when it came up.
+struct Shown
+{
+    QString caption;
+    QStringList fields;
+};
+
+} // namespace
+
+class TestCredentials : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void optionTexts_data();
+    void optionTexts();
+    void emptyLoginIsRefused();
+    void cancelKeepsEverything();
+    void emptyEncryptionPasswordClears();
+    void noSelection();
+    void sameAnswerYes();
+    void sameAnswerNo();
+    void cancelOnTheSecondOfThree();
+    void emptyEncryptionAnswerIsNotCarried();
+    void rowTagsReadByPosition();
+    void survivesARestartAndReachesVmrun();
+
+private:
+    void addMachine(const QString &name, const QString &rowTag = QString());
+    // Answers the next sheet: records what it showed, types the texts (null: leave the field) and
+    // presses OK, or Cancel when cancel is set.
+    void answer(const QStringList &texts, bool cancel = false);
+    QStringList rowTags() const;
+
+    std::unique_ptr<TestServices> s;
+    std::unique_ptr<Zelquorn_Application> app;
+    Zelquorn_Window *window = nullptr;
+    ListBox *list = nullptr;
+    QList<Shown> shown;
+};
+
+void TestCredentials::init()
+{
+    s = std::make_unique<TestServices>();
+    app = std::make_unique<Zelquorn_Application>(*s);
+    window = app->MainWindow();
+    list = window->VM_Listbox();
+    list->DeleteAllRows();
+    shown.clear();
+}
+
+void TestCredentials::cleanup()
+{
+    if (s) {
+        QVERIFY2(s->unexpected.isEmpty(), qPrintable(s->unexpected.join(QLatin1Char('\n'))));
+        QVERIFY(s->dialogHandlers.isEmpty());
+        QVERIFY(s->answers.isEmpty());
+    }
+    app.reset();
+    s.reset();
+    window = nullptr;
+    list = nullptr;
+}
+
+void TestCredentials::addMachine(const QString &name, const QString &rowTag)
+{
+    list->AddRow({QString(), name, QStringLiteral("/vms"), QString()});
+    const int row = list->ListCount() - 1;
+    list->SetCellTag(row, 1, name + QStringLiteral(".vmx"));
+    list->SetCellTag(row, 2, QStringLiteral("/vms/") + name + QStringLiteral(".vmx"));
+    if (!rowTag.isNull())
+        list->SetRowTag(row, rowTag);
+}
+
+void TestCredentials::answer(const QStringList &texts, bool cancel)
+{
+    s->dialogHandlers.enqueue([this, texts, cancel](QDialog &dialog) {
+        auto *sheet = qobject_cast<Sheet_Window *>(&dialog);
+        Shown now;
+        now.caption = sheet->My_PushButton(0)->text();
+        for (int i = 0; i < sheet->TextFieldCount(); ++i)
+            now.fields << sheet->My_TextField(i)->text();
+        shown << now;
+        for (int i = 0; i < texts.size(); ++i) {
+            if (!texts[i].isNull())
+                sheet->My_TextField(i)->setText(texts[i]);
+        }
+        sheet->My_PushButton(cancel ? 1 : 0)->click();
+        return sheet->result();
+    });
+}
+
+QStringList TestCredentials::rowTags() const
+{
+    QStringList tags;
+    for (int row = 0; row < list->ListCount(); ++row)
+        tags << list->RowTag(row);
+    return tags;
+}
+
+void TestCredentials::optionTexts_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("guestLogin"); // the stored texts
+    QTest::addColumn<QString>("encryption");
+
+    QTest::newRow("plain, trimmed") << "  joe\t"
+                                    << " pw  "
+                                    << "-gu joe" + US + "-gp \"pw\""
+                                    << "-vp \"pw\"";
+    QTest::newRow("blank inside") << "Ann Lee"
+                                  << "a b"
+                                  << "-gu \"Ann Lee\"" + US + "-gp \"a b\""
+                                  << "-vp \"a b\"";
+    QTest::newRow("dollar") << "$USER"
+                            << "pa$word"
+                            << "-gu $USER" + US + "-gp \"pa$word\""
+                            << "-vp \"pa$word\"";
+    QTest::newRow("two dollars") << "a$$b"
+                                 << "$$"
+                                 << "-gu a$$b" + US + "-gp \"$$\""
+                                 << "-vp \"$$\"";
+    QTest::newRow("backtick") << "`id`"
+                              << "x`id`y"
+                              << "-gu `id`" + US + "-gp \"x`id`y\""
+                              << "-vp \"x`id`y\"";
+    QTest::newRow("backslash, domain login") << R"(DOMAIN\user)"
+                                             << R"(a\b)"
+                                             << R"(-gu DOMAIN\user)" + US + R"(-gp "a\b")"
+                                             << R"(-vp "a\b")";
+    QTest::newRow("trailing backslash") << R"(joe\)"
+                                        << R"(pw\)"
+                                        << R"(-gu joe\)" + US + R"(-gp "pw\")"
+                                        << R"(-vp "pw\")";
+    QTest::newRow("double quotes") << R"(the "boss")"
+                                   << R"(say "hi")"
+                                   << R"(-gu "the \"boss\"")" + US + R"(-gp "say \"hi\"")"
+                                   << R"(-vp "say \"hi\"")";
+    QTest::newRow("quote without a blank") << R"("joe")"
+                                           << R"(")"
+                                           << R"(-gu "joe")" + US + R"(-gp "\"")"
+                                           << R"(-vp "\"")";
+    QTest::newRow("non-ASCII") << "jörg"
+                               << "pässwört ✓"
+                               << "-gu jörg" + US + "-gp \"pässwört ✓\""
+                               << "-vp \"pässwört ✓\"";
+    QTest::newRow("empty password") << "joe"
+                                    << "   "
+                                    << "-gu joe"
+                                    << "";
+}
+
+void TestCredentials::optionTexts()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QString, guestLogin);
+    QFETCH(QString, encryption);
+
+    addMachine(QStringLiteral("Win"));
+    list->SetSelected(0, true);
+    answer({login, password});
+    window->EditGuestLogins();
+    answer({password});
+    window->EditEncryptionPasswords();
+    QCOMPARE(list->RowTag(0), encryption + RS + guestLogin);
+
+    // The argument vector vmrun receives carries every typed value, trimmed, byte for byte.
+    QStringList argv;
+    QVERIFY(VmrunCommandBuilder::DecodeGuestLogin(guestLogin, argv));
+    QVERIFY(VmrunCommandBuilder::DecodeEncryptionOption(encryption, argv));
+    QStringList expected{"-gu", login.trimmed()};
+    if (!password.trimmed().isEmpty())
+        expected << "-gp" << password.trimmed() << "-vp" << password.trimmed();
+    QCOMPARE(argv, expected);
+
+    // Opened again, the sheets show the values as typed; confirming unchanged stores the same text.
+    const QString before = list->RowTag(0);
+    shown.clear();
+    answer({});
+    window->EditGuestLogins();
+    answer({});
+    window->EditEncryptionPasswords();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].fields, (QStringList{login.trimmed(), password.trimmed()}));
+    QCOMPARE(shown[1].fields, QStringList{password.trimmed()});
+    QCOMPARE(list->RowTag(0), before);
+}
+
+void TestCredentials::emptyLoginIsRefused()
+{
+    addMachine(QStringLiteral("Win"), QStringLiteral("-vp \"k\"") + RS + QStringLiteral("-gu old"));
+    list->SetSelected(0, true);
+    LoginPassword_Window *sheet = LoginPassword_Window::instance();
+    s->dialogHandlers.enqueue([&](QDialog &) {
+        sheet->My_TextField(0)->setText(QStringLiteral("  \t "));
+        sheet->My_TextField(1)->setText(QStringLiteral(" pw "));
+        sheet->My_PushButton(0)->click();
+        [&] {
+            QCOMPARE(s->messages.size(), 1);
+            QCOMPARE(s->messages[0].text, QStringLiteral("Please provide a 'Guest Login'."));
+            QVERIFY(!s->messages[0].caution && !s->messages[0].question);
+            QCOMPARE(sheet->My_TextField(0)->text(), QString());
+            QCOMPARE(sheet->My_TextField(1)->text(), QStringLiteral("pw"));
+            QCOMPARE(app->Parameters_String, QString());
+            QCOMPARE(app->Action_Boolean, false);
+        }();
+        sheet->My_PushButton(1)->click();
+        return sheet->result();
+    });
+    window->EditGuestLogins();
+    QCOMPARE(list->RowTag(0), QStringLiteral("-vp \"k\"") + RS + QStringLiteral("-gu old"));
+}
+
+void TestCredentials::cancelKeepsEverything()
+{
+    const QString tag = QStringLiteral("-vp \"k\"") + RS + QStringLiteral("-gu joe") + US + QStringLiteral("-gp \"x\"");
+    addMachine(QStringLiteral("Win"), tag);
+    list->SetSelected(0, true);
+    answer({QStringLiteral("other"), QStringLiteral("y")}, true);
+    window->EditGuestLogins();
+    answer({QStringLiteral("z")}, true);
+    window->EditEncryptionPasswords();
+    QCOMPARE(list->RowTag(0), tag);
+    QCOMPARE(app->Action_Boolean, false);
+    QCOMPARE(app->Parameters_String, QString()); // emptied at the start of each walk, nothing since
+}
+
+void TestCredentials::emptyEncryptionPasswordClears()
+{
+    addMachine(QStringLiteral("Win"), QStringLiteral("-vp \"k\"") + RS + QStringLiteral("-gu joe"));
+    list->SetSelected(0, true);
+    answer({QStringLiteral("   ")});
+    window->EditEncryptionPasswords();
+    QCOMPARE(app->Action_Boolean, true);
+    QCOMPARE(app->Parameters_String, QString());
+    QCOMPARE(list->RowTag(0), RS + QStringLiteral("-gu joe"));
+    QVERIFY(s->messages.isEmpty());
+}
+
+void TestCredentials::noSelection()
+{
+    addMachine(QStringLiteral("Win"), QStringLiteral("-vp \"k\"") + RS);
+    for (auto edit : {&Zelquorn_Window::EditGuestLogins, &Zelquorn_Window::EditEncryptionPasswords}) {
+        s->messages.clear();
+        (window->*edit)();
+        QCOMPARE(s->messages.size(), 1);
+        QCOMPARE(s->messages[0].text, QStringLiteral("Please select one or more Virtual Machines."));
+        QVERIFY(!s->messages[0].caution);
+    }
+    QVERIFY(s->dialogsShown.isEmpty());
+    QCOMPARE(list->RowTag(0), QStringLiteral("-vp \"k\"") + RS);
+}
+
+void TestCredentials::sameAnswerYes()
+{
+    addMachine(QStringLiteral("A"), QStringLiteral("-vp \"a\"") + RS + QStringLiteral("-gu old"));
+    addMachine(QStringLiteral("skipped"), QStringLiteral("-vp \"s\"") + RS);
+    addMachine(QStringLiteral("B"));
+    addMachine(QStringLiteral("C"), QStringLiteral("-vp \"c\""));
+    for (int row : {0, 2, 3})
+        list->SetSelected(row, true);
+    answer({QStringLiteral("Ann Lee"), QStringLiteral("pw")});
+    // A machine the import adds while the sheet is up is visited and passed over.
+    s->dialogHandlers.head() = [this, next = s->dialogHandlers.head()](QDialog &dialog) {
+        addMachine(QStringLiteral("imported"));
+        return next(dialog);
+    };
+    s->answers.enqueue(true);
+    window->EditGuestLogins();
+
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].caption, QStringLiteral("A"));
+    QCOMPARE(shown[0].fields, (QStringList{"old", ""}));
+    QCOMPARE(s->messages.size(), 1);
+    QCOMPARE(s->messages[0].text,
+             QStringLiteral("Use the same Guest Login and Password for all the selected Virtual Machines?"));
+    const QString login = QStringLiteral("-gu \"Ann Lee\"") + US + QStringLiteral("-gp \"pw\"");
+    QCOMPARE(rowTags(),
+             (QStringList{"-vp \"a\"" + RS + login, "-vp \"s\"" + RS, RS + login, "-vp \"c\"" + RS + login, ""}));
+}
+
+void TestCredentials::sameAnswerNo()
+{
+    for (const char *name : {"A", "B", "C"})
+        addMachine(QString::fromLatin1(name), QString::fromLatin1(name) == QLatin1String("B") ? "-vp \"b\"" + RS : "");
+    list->SelectAll();
+    answer({QStringLiteral("a")});
+    answer({QStringLiteral("b"), QStringLiteral("x y")});
+    answer({QStringLiteral("c")});
+    s->answers.enqueue(false);
+    window->EditGuestLogins();
+
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].caption + shown[1].caption + shown[2].caption, QStringLiteral("ABC"));
+    QCOMPARE(s->messages.size(), 1);
+    QCOMPARE(rowTags(), (QStringList{RS + "-gu a", "-vp \"b\"" + RS + "-gu b" + US + "-gp \"x y\"", RS + "-gu c"}));
+}
+
+void TestCredentials::cancelOnTheSecondOfThree()
+{
+    addMachine(QStringLiteral("A"));
+    addMachine(QStringLiteral("B"), RS + QStringLiteral("-gu keep"));
+    addMachine(QStringLiteral("C"), QStringLiteral("-vp \"c\""));
+    list->SelectAll();
+    answer({QStringLiteral("new")});
+    answer({QStringLiteral("changed")}, true);
+    s->answers.enqueue(false);
+    window->EditGuestLogins();
+
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].fields, (QStringList{"keep", ""}));
+    QCOMPARE(s->messages.size(), 1);
+    QCOMPARE(rowTags(), (QStringList{RS + "-gu new", RS + "-gu keep", "-vp \"c\""}));
+}
+
+void TestCredentials::emptyEncryptionAnswerIsNotCarried()
+{
+    addMachine(QStringLiteral("A"), QStringLiteral("-vp \"a\"") + RS + QStringLiteral("-gu a"));
+    addMachine(QStringLiteral("B"), QStringLiteral("-vp \"b \\\"q\\\"\"") + RS);
+    addMachine(QStringLiteral("C"), RS + QStringLiteral("-gu c"));
+    list->SelectAll();
+    answer({QStringLiteral("")}); // clears A's password: no answer to carry on
+    s->answers.enqueue(true);
+    answer({QStringLiteral(" k ")});
+    s->answers.enqueue(true);
+    window->EditEncryptionPasswords();
+
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].fields, QStringList{"a"});
+    QCOMPARE(shown[1].caption, QStringLiteral("B"));
+    QCOMPARE(shown[1].fields, QStringList{"b \"q\""});
+    QCOMPARE(s->messages.size(), 2);
+    QCOMPARE(s->messages[1].text, QStringLiteral("Use the same Password for all the selected Virtual Machines?"));
+    QCOMPARE(rowTags(), (QStringList{RS + "-gu a", "-vp \"k\"" + RS, "-vp \"k\"" + RS + "-gu c"}));
+}
+
+void TestCredentials::rowTagsReadByPosition()
+{
+    // No RS: all of it is the encryption field; no US: no password. Neither is lost on an edit, and
+    // an edited row tag always holds both fields.
+    addMachine(QStringLiteral("A"), QStringLiteral("-vp \"a\""));
+    addMachine(QStringLiteral("B"), RS + QStringLiteral("-gu \"Ann Lee\""));
+    list->SetSelected(0, true);
+    answer({});
+    window->EditEncryptionPasswords();
+    answer({QStringLiteral("joe")});
+    window->EditGuestLogins();
+    list->SetSelected(0, false);
+    list->SetSelected(1, true);
+    answer({});
+    window->EditGuestLogins();
+
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].fields, QStringList{"a"});
+    QCOMPARE(shown[1].fields, (QStringList{"", ""}));
+    QCOMPARE(shown[2].fields, (QStringList{"Ann Lee", ""}));
+    QCOMPARE(rowTags(), (QStringList{"-vp \"a\"" + RS + "-gu joe", RS + "-gu \"Ann Lee\""}));
+}
+
+void TestCredentials::survivesARestartAndReachesVmrun()
+{
+    FakeVmrunFarm farm;
+    const QString vmx = farm.Dir() + QStringLiteral("/my vms/Win 10.vmx");
+    SavedVM vm;
+    vm.Path = vmx;
+    vm.Name = QStringLiteral("Win 10.vmx");
+    vm.DisplayPath = farm.Dir() + QStringLiteral("/my vms");
+    vm.DisplayName = QStringLiteral("Win 10");
+    QCOMPARE(SettingsDatabase::Write(s->appData, {}, {vm}, SavedWindow{10, 20, 900, 700}),
+             SettingsDatabase::WriteResult::Ok);
+
+    const QString login = QStringLiteral(R"(DOM\a "b" $c)");
+    const QString password = QStringLiteral(R"(p$$ `id` "q" \)");
+    const QString encryption = QStringLiteral(R"($(x) \"y\)");
+
+    app.reset();
+    app = std::make_unique<Zelquorn_Application>(*s);
+    app->Event_Open();
+    window = app->MainWindow();
+    list = window->VM_Listbox();
+    QCOMPARE(list->ListCount(), 1);
+    list->SetSelected(0, true);
+    answer({login, password});
+    window->EditGuestLogins();
+    answer({encryption});
+    window->EditEncryptionPasswords();
+    const QString stored = list->RowTag(0);
+    QVERIFY(!app->Event_CancelClose());
+
+    app.reset();
+    app = std::make_unique<Zelquorn_Application>(*s);
+    app->Event_Open();
+    window = app->MainWindow();
+    list = window->VM_Listbox();
+    QCOMPARE(list->ListCount(), 1);
+    QCOMPARE(list->RowTag(0), stored);
+
+    farm.AddMachine(QString(), FakeMachine{.Path = vmx,
+                                           .Running = true,
+                                           .EncryptionPassword = encryption,
+                                           .GuestUser = login,
+                                           .GuestPassword = password});
+    const VmrunCommandBuilder builder(Quoting::Quote(farm.LinkProgram("vm tools/vmrun"), false), nullptr, farm.Dir());
+    const VmrunCommand command = builder.ListProcesses({QString(), list->CellTag(0, 2), list->RowTag(0)});
+    QVERIFY(command.Valid);
+    AsyncShell shell;
+    QSignalSpy completed(&shell, &AsyncShell::Completed);
+    QVERIFY(shell.Start(command.Program, command.Arguments));
+    QVERIFY(completed.wait(10000));
+    QCOMPARE(shell.ExitCode(), 0);
+    QCOMPARE(farm.Calls().last(),
+             (QStringList{"-vp", encryption, "-gu", login, "-gp", password, "listprocessesinguest", vmx}));
+}
+
+QTEST_MAIN(TestCredentials)
+#include "test_credentials.moc"
