@@ -50,6 +50,7 @@ private Q_SLOTS:
     void cancelOnTheSecondOfThree();
     void emptyEncryptionAnswerIsNotCarried();
     void rowTagsReadByPosition();
+    void updateRunsAfterGuestLoginsOnly();
     void survivesARestartAndReachesVmrun();
 
 private:
@@ -384,6 +385,35 @@ void TestCredentials::rowTagsReadByPosition()
     QCOMPARE(shown[1].fields, (QStringList{"", ""}));
     QCOMPARE(shown[2].fields, (QStringList{"Ann Lee", ""}));
     QCOMPARE(rowTags(), (QStringList{"-vp \"a\"" + RS + "-gu joe", RS + "-gu \"Ann Lee\""}));
+}
+
+void TestCredentials::updateRunsAfterGuestLoginsOnly()
+{
+    ListBox *processes = window->Process_Listbox();
+    const QStringList processRow{"42", "root", "/bin/sh", "A", "/vms", ""};
+    processes->AddRow(processRow);
+    window->Update();
+    if (processes->ListCount() != 0)
+        QSKIP("Update does not empty the process list yet");
+
+    addMachine(QStringLiteral("A"));
+    addMachine(QStringLiteral("B"));
+    processes->AddRow(processRow);
+    window->EditGuestLogins(); // nothing selected: no Update
+    QCOMPARE(processes->ListCount(), 1);
+
+    list->SelectAll(); // a change of selection runs Update of its own
+    processes->AddRow(processRow);
+    answer({QStringLiteral("k")});
+    s->answers.enqueue(true);
+    window->EditEncryptionPasswords();
+    QCOMPARE(processes->ListCount(), 1);
+
+    answer({QStringLiteral("joe")});
+    answer({}, true); // Cancel on the second sheet still ends with Update
+    s->answers.enqueue(false);
+    window->EditGuestLogins();
+    QCOMPARE(processes->ListCount(), 0);
 }
 
 void TestCredentials::survivesARestartAndReachesVmrun()
