@@ -50,6 +50,7 @@ private Q_SLOTS:
     void cancelOnTheSecondOfThree();
     void emptyEncryptionAnswerIsNotCarried();
     void rowTagsReadByPosition();
+    void unansweredSheetCountsAsCancel();
     void updateRunsAfterGuestLoginsOnly();
     void survivesARestartAndReachesVmrun();
 
@@ -385,6 +386,21 @@ void TestCredentials::rowTagsReadByPosition()
     QCOMPARE(shown[1].fields, (QStringList{"", ""}));
     QCOMPARE(shown[2].fields, (QStringList{"Ann Lee", ""}));
     QCOMPARE(rowTags(), (QStringList{"-vp \"a\"" + RS + "-gu joe", RS + "-gu \"Ann Lee\""}));
+}
+
+void TestCredentials::unansweredSheetCountsAsCancel()
+{
+    // A sheet whose modal loop ends without OK or Cancel (the program quits meanwhile) must not
+    // leave the previous sheet's confirmation standing for this machine.
+    addMachine(QStringLiteral("A"), RS + QStringLiteral("-gu a"));
+    addMachine(QStringLiteral("B"), RS + QStringLiteral("-gu b"));
+    list->SelectAll();
+    answer({QStringLiteral("new")});
+    s->answers.enqueue(false);
+    s->dialogHandlers.enqueue([](QDialog &) { return int(QDialog::Rejected); });
+    window->EditGuestLogins();
+    QCOMPARE(app->Action_Boolean, false);
+    QCOMPARE(rowTags(), (QStringList{RS + "-gu new", RS + "-gu b"}));
 }
 
 void TestCredentials::updateRunsAfterGuestLoginsOnly()

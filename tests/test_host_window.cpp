@@ -218,6 +218,7 @@ void TestHostWindow::ipv4Range_data()
     QTest::newRow("empty high part") << "192.168.1.5-" << QStringList{"192.168.1.5-"};
     QTest::newRow("second hyphen") << "192.168.1.1-3-9" << range("192.168.1.", 1, 3);
     QTest::newRow("leading zeros") << "192.168.1.01-03" << range("192.168.1.", 1, 3);
+    QTest::newRow("empty first fields") << "...1-2" << QStringList{"...1", "...2"};
     QTest::newRow("word as low part") << "a.b.c.node-2" << QStringList{"a.b.c.0", "a.b.c.1", "a.b.c.2"};
     QTest::newRow("five fields") << "192.168.1.0-255.1" << QStringList{"192.168.1.0-255.1"};
     QTest::newRow("three fields") << "192.168.1-5" << QStringList{"192.168.1-5"};
