@@ -7,10 +7,13 @@
 #include "dialogs/Run_Window.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
+#include "support/FakeVmrunFarm.h"
 #include "support/TestServices.h"
+#include "toolkit/AsyncShell.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -221,16 +224,32 @@ void TestSheets::showWindowRunsARealModalLoop()
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(5);
 
-    bool wasShown = false, hadFocus = false;
+    // A child process started before the sheet completes while the sheet is up.
+    FakeVmrunFarm farm;
+    AsyncShell shell;
+    bool completed = false;
+    QObject::connect(&shell, &AsyncShell::Completed, [&] { completed = true; });
+    QVERIFY(shell.Start(FakeVmrunFarm::Program(), {QStringLiteral("list")}));
+
+    bool wasShown = false, hadFocus = false, completedWhileOpen = false;
     QString caption;
     int ticksWhileOpen = 0;
-    QTimer::singleShot(150, [&] {
-        wasShown = sheet->isVisible() && sheet->isModal();
+    // Looks at the open sheet once the ticks and the completion came in, or after ten seconds.
+    QElapsedTimer open;
+    open.start();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!sheet->isVisible() || ((ticks < 5 || !completed) && open.elapsed() < 10000))
+            return;
+        closer.stop();
+        wasShown = sheet->isModal();
         caption = sheet->My_PushButton(0)->text();
         hadFocus = sheet->focusWidget() == sheet->My_PushButton(0);
         ticksWhileOpen = ticks;
+        completedWhileOpen = completed;
         sheet->My_PushButton(1)->click();
     });
+    closer.start(10);
     s->dialogHandlers.enqueue([](QDialog &dialog) { return dialog.exec(); });
     window->ShowWindow(sheet);
 
@@ -238,6 +257,8 @@ void TestSheets::showWindowRunsARealModalLoop()
     QCOMPARE(caption, QStringLiteral("Run"));
     QVERIFY(hadFocus);
     QVERIFY2(ticksWhileOpen >= 5, qPrintable(QString::number(ticksWhileOpen)));
+    QVERIFY(completedWhileOpen);
+    QCOMPARE(shell.ExitCode(), 0);
     QVERIFY(!sheet->isVisible());
     QCOMPARE(app->Action_Boolean, false);
     QCOMPARE(app->Parameters_String, QStringLiteral("kept"));
