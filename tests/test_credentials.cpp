@@ -13,9 +13,11 @@
 #include "toolkit/AsyncShell.h"
 #include "toolkit/ListBox.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void openers();
     void optionTexts_data();
     void optionTexts();
     void emptyLoginIsRefused();
@@ -125,6 +128,28 @@ QStringList TestCredentials::rowTags() const
     for (int row = 0; row < list->ListCount(); ++row)
         tags << list->RowTag(row);
     return tags;
+}
+
+void TestCredentials::openers()
+{
+    addMachine(QStringLiteral("A"));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTreeView *view = list->View();
+    const QPoint cell = view->visualRect(view->model()->index(0, 1)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+    QVERIFY(list->Selected(0));
+
+    answer({QStringLiteral("joe")});
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+    answer({}, true);
+    QTest::keyClick(view, Qt::Key_Return);
+    answer({}, true);
+    window->Event_EnableMenuItems();
+    window->VirtualMachineEditEncryptionPasswords()->trigger();
+    QCOMPARE(s->dialogsShown, (QStringList{"LoginPassword_Window", "LoginPassword_Window", "Password_Window"}));
+    QCOMPARE(shown[1].fields, (QStringList{"joe", ""}));
+    QCOMPARE(list->RowTag(0), RS + QStringLiteral("-gu joe"));
 }
 
 void TestCredentials::optionTexts_data()
