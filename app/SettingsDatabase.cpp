@@ -191,13 +191,15 @@ private:
     QHash<QByteArray, int> m_columns;
 };
 
-// Only an existing file is opened, never created; each level is tested from the top down.
+// Only an existing file is opened, never created; each level is tested from the top down. Opened
+// for writing all the same: a save that was cut off leaves a journal, and only a connection that
+// may write rolls it back; a read-only one cannot open the file at all then.
 ReadResult OpenForReading(const QString &appDataFolder, Connection &connection)
 {
     if (appDataFolder.isEmpty() || !QFileInfo::exists(appDataFolder) ||
         !QFileInfo::exists(DataFolderPath(appDataFolder)) || !QFileInfo::exists(DatabasePath(appDataFolder)))
         return ReadResult::Missing;
-    if (!OpenKeyed(DatabasePath(appDataFolder), SQLITE_OPEN_READONLY, connection))
+    if (!OpenKeyed(DatabasePath(appDataFolder), SQLITE_OPEN_READWRITE, connection))
         return ReadResult::CannotOpen;
     return ReadResult::Ok;
 }
