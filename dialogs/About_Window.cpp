@@ -65,7 +65,10 @@ void About_Window::Layout()
 {
     setObjectName(QStringLiteral("About_Window"));
     setWindowTitle(QStringLiteral("Zelquorn"));
-    setWindowFlags(Qt::Sheet | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // The frame is fixed in size and has a close button only; the hints are only honoured with
+    // CustomizeWindowHint, otherwise the platform picks its own buttons.
+    setWindowFlags(Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setWindowModality(Qt::WindowModal);
     setFixedSize(600, 238);
 }

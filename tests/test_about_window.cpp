@@ -77,6 +77,12 @@ void TestAboutWindow::formAndLabel()
     QCOMPARE(about->size(), QSize(600, 238));
     QCOMPARE(about->minimumSize(), about->maximumSize());
     QCOMPARE(about->windowTitle(), QStringLiteral("Zelquorn"));
+    // A close button only, and the platform told so rather than left to its defaults.
+    const Qt::WindowFlags flags = about->windowFlags();
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(
+        !(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowFullscreenButtonHint | Qt::WindowContextHelpButtonHint)));
     QCOMPARE(about->parentWidget(), window);
     QCOMPARE(about->windowModality(), Qt::WindowModal);
     QVERIFY(!about->isVisible());
