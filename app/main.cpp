@@ -1,3 +1,4 @@
+#include "app/SessionEndWatcher.h"
 #include "app/ZelquornQApplication.h"
 #include "app/Zelquorn_Application.h"
 #include "toolkit/Services.h"
@@ -11,6 +12,8 @@ int main(int argc, char **argv)
 
     ProductionServices services;
     Zelquorn_Application app(services);
+    // A logout, a shutdown or a signal saves this run as a quit does, asking nothing.
+    SessionEndWatcher sessionEnd(qtApp, [&app] { app.QuitWithoutQuestions(); });
     PostOpenEvents(app);
     return qtApp.exec();
 }
