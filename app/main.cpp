@@ -2,6 +2,7 @@
 #include "app/ZelquornQApplication.h"
 #include "app/Zelquorn_Application.h"
 #include "toolkit/Services.h"
+#include "vmlist/MachineFileDialog.h"
 
 int main(int argc, char **argv)
 {
@@ -10,7 +11,7 @@ int main(int argc, char **argv)
     qtApp.setApplicationVersion(Zelquorn_Application::ShortVersion());
     qtApp.setQuitOnLastWindowClosed(false);
 
-    ProductionServices services;
+    ProductionServices services(ChooseMachine);
     Zelquorn_Application app(services);
     // A logout, a shutdown or a signal saves this run as a quit does, asking nothing.
     SessionEndWatcher sessionEnd(qtApp, [&app] { app.QuitWithoutQuestions(); });
