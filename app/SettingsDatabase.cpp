@@ -66,13 +66,13 @@ bool OpenKeyed(const QString &path, int flags, Connection &connection)
 class Writer
 {
 public:
-    explicit Writer(sqlite3 *db) : m_db(db) {}
+    explicit Writer(sqlite3 *db) : db_(db) {}
 
     bool Exec(const char *sql)
     {
         if (InjectedFailure())
             return false;
-        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
     bool Step(sqlite3_stmt *stmt)
@@ -83,10 +83,10 @@ public:
     }
 
 private:
-    bool InjectedFailure() { return m_index++ == TestFailAtStatement; }
+    bool InjectedFailure() { return index_++ == TestFailAtStatement; }
 
-    sqlite3 *m_db;
-    int m_index = 0;
+    sqlite3 *db_;
+    int index_ = 0;
 };
 
 bool BindText(sqlite3_stmt *stmt, int index, const QString &text)
@@ -162,42 +162,44 @@ class Rows
 public:
     bool Prepare(sqlite3 *db, const char *sql)
     {
-        if (!m_statement.prepare(db, sql))
+        if (!statement_.prepare(db, sql))
             return false;
-        const int count = sqlite3_column_count(m_statement.stmt);
+        const int count = sqlite3_column_count(statement_.stmt);
         for (int i = 0; i < count; ++i)
-            m_columns.insert(QByteArray(sqlite3_column_name(m_statement.stmt, i)).toLower(), i);
+            columns_.insert(QByteArray(sqlite3_column_name(statement_.stmt, i)).toLower(), i);
         return true;
     }
 
     // The index of a column, -1 when the result has none of that name; looked up once per query.
-    int Column(const char *name) const { return m_columns.value(QByteArray(name).toLower(), -1); }
+    int Column(const char *name) const { return columns_.value(QByteArray(name).toLower(), -1); }
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
-    int Next() { return sqlite3_step(m_statement.stmt); }
+    int Next() { return sqlite3_step(statement_.stmt); }
 
     QString Text(int column) const
     {
         if (column < 0)
             return QString();
-        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement.stmt, column));
-        return QString::fromUtf8(data, sqlite3_column_bytes(m_statement.stmt, column));
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement_.stmt, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(statement_.stmt, column));
     }
 
-    int Integer(int column) const { return column < 0 ? 0 : sqlite3_column_int(m_statement.stmt, column); }
+    int Integer(int column) const { return column < 0 ? 0 : sqlite3_column_int(statement_.stmt, column); }
 
 private:
-    Statement m_statement;
-    QHash<QByteArray, int> m_columns;
+    Statement statement_;
+    QHash<QByteArray, int> columns_;
 };
 
-// Only an existing file is opened, never created; each level is tested from the top down.
+// Only an existing file is opened, never created; each level is tested from the top down. Opened
+// for writing all the same: a save that was cut off leaves a journal, and only a connection that
+// may write rolls it back; a read-only one cannot open the file at all then.
 ReadResult OpenForReading(const QString &appDataFolder, Connection &connection)
 {
     if (appDataFolder.isEmpty() || !QFileInfo::exists(appDataFolder) ||
         !QFileInfo::exists(DataFolderPath(appDataFolder)) || !QFileInfo::exists(DatabasePath(appDataFolder)))
         return ReadResult::Missing;
-    if (!OpenKeyed(DatabasePath(appDataFolder), SQLITE_OPEN_READONLY, connection))
+    if (!OpenKeyed(DatabasePath(appDataFolder), SQLITE_OPEN_READWRITE, connection))
         return ReadResult::CannotOpen;
     return ReadResult::Ok;
 }

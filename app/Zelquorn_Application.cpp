@@ -113,12 +113,15 @@ bool Zelquorn_Application::Event_CancelClose()
         return false;
     Quiting_Boolean = true;
 
-    if (Shift_Boolean) {
+    if (Shift_Boolean && !unattended_) {
         Shift_Boolean = !MessageBoxYesNo(
             QStringLiteral("Discard all previously saved Hosts, Virtual Machines, Encryption Passwords, Guest Logins, "
                            "Window positions and sizes, etc. and replace them with the current configuration?"),
             false);
     }
+    // Not asked, or the question cut short by the end of the session: this run's changes are kept.
+    if (unattended_)
+        Shift_Boolean = false;
 
     if (!vmRun_String.isEmpty()) {
         if (My_ListRegisteredVMShell && My_ListRegisteredVMShell->IsRunning())
@@ -152,6 +155,13 @@ bool Zelquorn_Application::Event_CancelClose()
     return false;
 }
 
+void Zelquorn_Application::QuitWithoutQuestions()
+{
+    unattended_ = true;
+    Event_CancelClose();
+    services_.quitApplication();
+}
+
 bool Zelquorn_Application::Event_UnhandledException(int errorNumber, const QString &message)
 {
     services_.log(LOG_ERR, QStringLiteral("Zelquorn_Application.UnhandledException: ") + QString::number(errorNumber) +
@@ -173,6 +183,10 @@ void prepareBox(QMessageBox &box, const QString &text, bool caution)
 
 void Zelquorn_Application::MessageBox(const QString &text, bool caution)
 {
+    if (unattended_) {
+        services_.log(caution ? LOG_ERR : LOG_NOTICE, text);
+        return;
+    }
     QMessageBox box;
     prepareBox(box, text, caution);
     box.setStandardButtons(QMessageBox::Ok);

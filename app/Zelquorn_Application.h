@@ -46,6 +46,9 @@ public:
 
     void Event_Open();
     bool Event_CancelClose();
+    // The quit sequence when nobody may be there to answer (end of the session, a signal): it asks
+    // nothing, saves this run, logs what it would have shown, and then quits the program.
+    void QuitWithoutQuestions();
     bool Event_UnhandledException(int errorNumber, const QString &message);
     void MessageBox(const QString &text, bool caution);
     bool MessageBoxYesNo(const QString &text, bool caution);
@@ -85,6 +88,7 @@ private:
     Services &services_;
     Zelquorn_Window *window_ = nullptr;
     bool pauseForced_ = false;
+    bool unattended_ = false; // from QuitWithoutQuestions on: no dialog may hold the quit up
     static Zelquorn_Application *current_;
 };
 

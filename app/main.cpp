@@ -1,6 +1,8 @@
+#include "app/SessionEndWatcher.h"
 #include "app/ZelquornQApplication.h"
 #include "app/Zelquorn_Application.h"
 #include "toolkit/Services.h"
+#include "vmlist/MachineFileDialog.h"
 
 int main(int argc, char **argv)
 {
@@ -9,8 +11,10 @@ int main(int argc, char **argv)
     qtApp.setApplicationVersion(Zelquorn_Application::ShortVersion());
     qtApp.setQuitOnLastWindowClosed(false);
 
-    ProductionServices services;
+    ProductionServices services(ChooseMachine);
     Zelquorn_Application app(services);
+    // A logout, a shutdown or a signal saves this run as a quit does, asking nothing.
+    SessionEndWatcher sessionEnd(qtApp, [&app] { app.QuitWithoutQuestions(); });
     PostOpenEvents(app);
     return qtApp.exec();
 }

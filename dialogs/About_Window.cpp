@@ -45,11 +45,8 @@ QString About_Window::NoticeLine()
 
 QString About_Window::LabelText(const QString &version, const QString &notice)
 {
-    QString line = notice;
-    const qsizetype amp = line.indexOf(QLatin1Char('&'));
-    if (amp >= 0)
-        line.insert(amp, QLatin1Char('&'));
-    return QLatin1Char('\n') + version + QLatin1Char('\n') + line;
+    // The label shows plain text, where "&" marks no shortcut: the notice goes in as it stands.
+    return QLatin1Char('\n') + version + QLatin1Char('\n') + notice;
 }
 
 QRect About_Window::LogoRect(const QSize &canvas, const QSize &logo)
@@ -68,7 +65,10 @@ void About_Window::Layout()
 {
     setObjectName(QStringLiteral("About_Window"));
     setWindowTitle(QStringLiteral("Zelquorn"));
-    setWindowFlags(Qt::Sheet | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // The frame is fixed in size and has a close button only; the hints are only honoured with
+    // CustomizeWindowHint, otherwise the platform picks its own buttons.
+    setWindowFlags(Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setWindowModality(Qt::WindowModal);
     setFixedSize(600, 238);
 }

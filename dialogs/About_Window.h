@@ -30,7 +30,7 @@ public:
 
     // The one line shown under the version.
     static QString NoticeLine();
-    // A line end, the version, a line end, the notice with its first "&" doubled.
+    // A line end, the version, a line end, the notice exactly as given.
     static QString LabelText(const QString &version, const QString &notice);
     // Where the logo is drawn in a canvas: full height, proportions kept, centred across. Empty
     // when there is no logo to draw.

@@ -74,8 +74,7 @@ void Zelquorn_Window::_CreateControls0()
     connect(vmListbox_, &ListBox::FilesDropped, this,
             [this](const QStringList &paths) { VM_Listbox_DropObject(paths); });
     connect(vmListbox_, &ListBox::DoubleClicked, this, [this](int) { VM_Listbox_DoubleClick(); });
-    connect(vmListbox_, &ListBox::KeyPressed, this,
-            [this](int key, const QString &text, bool &handled) { handled = VM_Listbox_KeyDown(key, text); });
+    vmListbox_->KeyDown = [this](int key, const QString &text) { return VM_Listbox_KeyDown(key, text); };
     connect(vmListbox_, &ListBox::SelectionChanged, this, [this] { VM_Listbox_Change(); });
 
     processListbox_ = new ListBox(6, content_);

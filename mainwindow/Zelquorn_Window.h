@@ -124,7 +124,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // --- menu bar and toolbar (menus, enabling, toolbar buttons) ---
-    // (members of the menu bar and toolbar work go here)
 public:
     // The window's menu bar, and each of its items by name (a menu or submenu as its menu action).
     Zelquorn_MenuBar *MenuBar() const;
@@ -172,7 +171,6 @@ protected:
     QAction *ToolButton(const QString &caption) const; // by caption through ToolButton_Dictionary
 
     // --- machine list (rows, adding machines) ---
-    // (members of the machine list work go here)
 public:
     // The toolbar buttons "Edit", "Update", "Pause", "Stop", "Start" and "Run", found by caption;
     // captions the toolbar lacks are skipped.
@@ -194,7 +192,6 @@ protected:
     void EndAddBatch(AddBatch &batch);
 
     // --- start-up, splitter bars, capture canvas and zoom ---
-    // (members of the start-up and splitter work go here)
 public:
     // The capture canvas fills the whole window. Kept as a state of its own: the canvas's left
     // edge alone does not tell, once bars are dragged and the window resized.

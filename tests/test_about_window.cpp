@@ -56,10 +56,9 @@ void TestAboutWindow::labelText_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("no ampersand") << "Plain notice"
                                   << "\n1.2.3\nPlain notice";
-    QTest::newRow("one ampersand doubled") << "Tools & more"
-                                           << "\n1.2.3\nTools && more";
-    QTest::newRow("only the first doubled") << "A & B & C"
-                                            << "\n1.2.3\nA && B & C";
+    // The label is plain text: an "&" is shown as it stands, never doubled.
+    QTest::newRow("ampersands as they stand") << "A & B && C"
+                                              << "\n1.2.3\nA & B && C";
     QTest::newRow("empty notice") << ""
                                   << "\n1.2.3\n";
 }
@@ -78,6 +77,12 @@ void TestAboutWindow::formAndLabel()
     QCOMPARE(about->size(), QSize(600, 238));
     QCOMPARE(about->minimumSize(), about->maximumSize());
     QCOMPARE(about->windowTitle(), QStringLiteral("Zelquorn"));
+    // A close button only, and the platform told so rather than left to its defaults.
+    const Qt::WindowFlags flags = about->windowFlags();
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(
+        !(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowFullscreenButtonHint | Qt::WindowContextHelpButtonHint)));
     QCOMPARE(about->parentWidget(), window);
     QCOMPARE(about->windowModality(), Qt::WindowModal);
     QVERIFY(!about->isVisible());
@@ -85,6 +90,7 @@ void TestAboutWindow::formAndLabel()
     QCOMPARE(about->My_Canvas()->geometry(), QRect(20, 14, 560, 64));
     QCOMPARE(about->My_Label()->geometry(), QRect(20, 90, 560, 128));
     QCOMPARE(about->My_Canvas()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(about->My_Label()->textFormat(), Qt::PlainText); // text() is what the user sees
     QCOMPARE(about->My_Label()->text(), QStringLiteral("\n") + Zelquorn_Application::ShortVersion() +
                                             QStringLiteral("\n") + About_Window::NoticeLine());
     QVERIFY(about->My_Label()->font().bold());

@@ -462,10 +462,10 @@ void TestListBox::userInput()
     list.View()->setCurrentIndex(list.View()->model()->index(0, 0));
     bool handle = true;
     QList<int> keys;
-    connect(&list, &ListBox::KeyPressed, this, [&](int key, const QString &, bool &handled) {
+    list.KeyDown = [&](int key, const QString &) {
         keys.append(key);
-        handled = handle;
-    });
+        return handle;
+    };
     QTest::keyClick(list.View(), Qt::Key_Down);
     QCOMPARE(list.View()->currentIndex().row(), 0);
     handle = false;

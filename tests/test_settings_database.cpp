@@ -58,20 +58,19 @@ class RawDb
 public:
     explicit RawDb(const QString &path, const QByteArray &key = Key())
     {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr);
-        sqlite3_key(m_db, key.constData(), int(key.size()));
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_key(db_, key.constData(), int(key.size()));
     }
-    ~RawDb() { sqlite3_close(m_db); }
+    ~RawDb() { sqlite3_close(db_); }
 
-    bool Exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool Exec(const char *sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
     // The first column of the first row as text; "<error>" when the statement fails.
     QString Value(const char *sql)
     {
         sqlite3_stmt *stmt = nullptr;
         QString result = QStringLiteral("<error>");
-        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK) {
             const int step = sqlite3_step(stmt);
             if (step == SQLITE_ROW)
                 result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
@@ -83,7 +82,7 @@ public:
     }
 
 private:
-    sqlite3 *m_db = nullptr;
+    sqlite3 *db_ = nullptr;
 };
 
 } // namespace
@@ -93,8 +92,8 @@ class TestSettingsDatabase : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir *m_dir = nullptr;
-    QString AppData() const { return m_dir->path() + QStringLiteral("/AppData"); }
+    QTemporaryDir *dir_ = nullptr;
+    QString AppData() const { return dir_->path() + QStringLiteral("/AppData"); }
     QString DbPath() const { return DatabasePath(AppData()); }
 
     // Stores one host, two machines and a window, and checks it was stored.
@@ -125,8 +124,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_dir = new QTemporaryDir;
-        QVERIFY(m_dir->isValid());
+        dir_ = new QTemporaryDir;
+        QVERIFY(dir_->isValid());
         QVERIFY(QDir().mkpath(AppData()));
         TestFailAtStatement = -1;
     }
@@ -134,8 +133,8 @@ private Q_SLOTS:
     void cleanup()
     {
         TestFailAtStatement = -1;
-        delete m_dir;
-        m_dir = nullptr;
+        delete dir_;
+        dir_ = nullptr;
     }
 
     void keyDecodesToBytes()

@@ -871,9 +871,7 @@ bool ListBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == d->view && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        bool handled = false;
-        Q_EMIT KeyPressed(key->key(), key->text(), handled);
-        if (handled)
+        if (KeyDown && KeyDown(key->key(), key->text()))
             return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -77,13 +77,13 @@ public:
     // May change the font and colour of a cell's text before it is drawn; true means the hook
     // drew the text itself.
     std::function<bool(QPainter &painter, QStyleOptionViewItem &option, int row, int column)> CellTextPaint;
+    // A key press while the list has the focus; true stops the list's own handling of the key.
+    std::function<bool(int key, const QString &text)> KeyDown;
 
 Q_SIGNALS:
     void SelectionChanged();
     // A double click on a row, or -1 below the last row.
     void DoubleClicked(int row);
-    // A key press while the list has the focus; set handled to stop the list's own handling.
-    void KeyPressed(int key, const QString &text, bool &handled);
     // Rows were put into another order by a heading sort or a drag (not sent when the order stayed).
     void RowsReordered();
     // Files or folders dropped onto the list (local paths, in drop order).

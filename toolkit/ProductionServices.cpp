@@ -1,5 +1,4 @@
 #include "toolkit/Services.h"
-#include "vmlist/MachineFileDialog.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,7 +19,7 @@
 
 #include <syslog.h>
 
-ProductionServices::ProductionServices() = default;
+ProductionServices::ProductionServices(MachineChooser chooseMachine) : chooseMachine_(std::move(chooseMachine)) {}
 ProductionServices::~ProductionServices() = default;
 
 void ProductionServices::execMessageBox(QMessageBox &box)
@@ -47,7 +46,9 @@ QString ProductionServices::selectFolder(QWidget *parent, const QString &caption
 QString ProductionServices::openMachine(QWidget *parent, const QString &caption, const QString &folder,
                                         const QString &filter)
 {
-    return ChooseMachine(parent, caption, folder, filter);
+    if (chooseMachine_)
+        return chooseMachine_(parent, caption, folder, filter);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
 void ProductionServices::openUrl(const QUrl &url)

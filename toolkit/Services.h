@@ -67,7 +67,11 @@ public:
 class ProductionServices : public Services
 {
 public:
-    ProductionServices();
+    // openMachine's dialog comes from the layer that knows machine files; without one, a plain
+    // open-file dialog.
+    using MachineChooser =
+        std::function<QString(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)>;
+    explicit ProductionServices(MachineChooser chooseMachine = {});
     ~ProductionServices() override;
 
     void execMessageBox(QMessageBox &box) override;
@@ -92,5 +96,6 @@ public:
     void log(int priority, const QString &line) override;
 
 private:
+    MachineChooser chooseMachine_;
     class QNetworkAccessManager *network_ = nullptr;
 };

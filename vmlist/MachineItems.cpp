@@ -87,17 +87,27 @@ bool ReadDisplayName(const QString &configurationPath, QString &displayName)
     QFile file(configurationPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    const QString text = QString::fromUtf8(bytes);
-    const qsizetype at = text.indexOf(Marker, 0, Qt::CaseInsensitive);
-    if (at < 0)
+    // Real configuration files are a few kilobytes; a huge or endless one must not hold the window
+    // up or fill the memory, so only its first MiB is looked at, one line at a time.
+    qint64 left = DisplayNameReadLimit;
+    while (left > 0) {
+        const QByteArray bytes = file.readLine(left);
+        if (bytes.isEmpty())
+            break;
+        left -= bytes.size();
+        QString line = QString::fromUtf8(bytes);
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const qsizetype at = line.indexOf(Marker, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            continue;
+        // A value ends at its closing quote, or at the end of its line.
+        const qsizetype start = at + Marker.size();
+        const qsizetype end = line.indexOf(QLatin1Char('"'), start);
+        displayName = end < 0 ? line.mid(start) : line.mid(start, end - start);
         return true;
-    const qsizetype start = at + Marker.size();
-    const qsizetype end = text.indexOf(QLatin1Char('"'), start);
-    displayName = end < 0 ? text.mid(start) : text.mid(start, end - start);
-    return true;
+    }
+    return file.error() == QFileDevice::NoError;
 }
 
 QString MachineDisplayName(const QFileInfo &item)

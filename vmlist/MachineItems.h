@@ -38,8 +38,10 @@ QString ItemDisplayName(const QFileInfo &item);
 // The display name with the first ".vmx" and then the first ".vmtm" removed.
 QString BaseName(const QString &displayName);
 
-// The text after the first `displayname = "` in the file, up to the next double quote (or the end).
-// False when the file cannot be read; an absent marker gives true and "".
+// The text after the first `displayname = "` in the file, up to the next double quote or the end
+// of that line. Only the first DisplayNameReadLimit bytes are read. False when the file cannot be
+// read; an absent marker gives true and "".
+constexpr qint64 DisplayNameReadLimit = 1024 * 1024;
 bool ReadDisplayName(const QString &configurationPath, QString &displayName);
 
 // The row's DisplayName: the base name, or the base name and the file's display name in parentheses.

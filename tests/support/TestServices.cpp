@@ -27,6 +27,8 @@ void TestServices::execMessageBox(QMessageBox &box)
     message.caution = box.icon() == QMessageBox::Warning;
     message.question = box.buttons().size() == 2;
     messages.append(message);
+    if (whileShown)
+        whileShown(box);
     if (!message.question) {
         if (QAbstractButton *button = box.buttons().value(0))
             button->click();

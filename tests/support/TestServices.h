@@ -27,6 +27,7 @@ public:
 
     // Scripting.
     QQueue<bool> answers;                                 // next Yes (true) / No (false)
+    std::function<void(QMessageBox &)> whileShown;        // runs while each message box is up
     QQueue<std::function<int(QDialog &)>> dialogHandlers; // next dialog's behaviour
     QQueue<QStringList> openFileAnswers;
     QStringList dialogStartFolders; // the folder each open-file or select-folder dialog started in
