@@ -1,7 +1,3 @@
 #include "mainwindow/Zelquorn_Window.h"
 
-#include <QDialog>
-
-void Zelquorn_Window::Update() {}
-
 void Zelquorn_Window::StopStartRun(bool, bool) {}
