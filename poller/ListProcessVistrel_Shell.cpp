@@ -222,11 +222,8 @@ void ListProcessVistrel_Shell::startHostListing()
 
 void ListProcessVistrel_Shell::startCommand(const VmrunCommand &command)
 {
-    if (command.Valid) {
-        static_cast<void>(Start(command.Program, command.Arguments));
-        if (IsRunning())
-            return;
-    }
+    if (command.Valid && Start(command.Program, command.Arguments))
+        return;
     // A command that cannot be built (stored options its sheet cannot have written, a host that
     // has gone) completes as a failure, on the loop, so the cycle goes on.
     pendingFailure_ = true;
@@ -265,7 +262,7 @@ bool ListProcessVistrel_Shell::listHasRows() const
     return window && window->VM_Listbox()->ListCount() > 0;
 }
 
-bool ListProcessVistrel_Shell::takesResult() const
+bool ListProcessVistrel_Shell::takeResult()
 {
     if (Exit_Boolean)
         return false;
@@ -273,9 +270,13 @@ bool ListProcessVistrel_Shell::takesResult() const
     const int row = App()->SelectedVM_Integer;
     if (!window || !isRow(window->VM_Listbox(), row))
         return false;
-    // The rows may have been put into another order since the command started.
     ListBox *list = window->VM_Listbox();
-    return same(list->Cell(row, 3), commandHost_) && same(list->CellTag(row, 2), commandPath_);
+    if (same(list->Cell(row, 3), commandHost_) && same(list->CellTag(row, 2), commandPath_))
+        return true;
+    // The rows were put into another order since the command started: the result belongs to no
+    // row here, and the machine to go on with is chosen afresh from the row as it stands now.
+    App()->NextSelectedVM(row);
+    return false;
 }
 
 QStringList ListProcessVistrel_Shell::ListingEntries(int exitCode, const QString &text, bool registered)
@@ -421,7 +422,7 @@ void ListProcessVistrel_Shell::RunningListingStep(int exitCode, const QString &t
 
 void ListProcessVistrel_Shell::CaptureBranch(int exitCode, const QString &text)
 {
-    if (!takesResult())
+    if (!takeResult())
         return;
     Zelquorn_Application *app = App();
     Zelquorn_Window *window = app->MainWindow();
@@ -458,7 +459,7 @@ void ListProcessVistrel_Shell::CaptureBranch(int exitCode, const QString &text)
 
 void ListProcessVistrel_Shell::ProcessListingBranch(int exitCode, const QString &text)
 {
-    if (!takesResult())
+    if (!takeResult())
         return;
     Zelquorn_Application *app = App();
     Zelquorn_Window *window = app->MainWindow();

@@ -63,7 +63,7 @@ private:
     void startCommand(const VmrunCommand &command);
     void arm();
     void dropHead();
-    bool takesResult() const;
+    bool takeResult();
     bool pauseOn() const;
     bool listHasRows() const;
 
