@@ -5,11 +5,17 @@
 #include "poller/VmrunCommand.h"
 #include "toolkit/ListBox.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringMatcher>
 #include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,19 +24,58 @@ const QChar LineFeed(10);
 const QString RunningHeader = QStringLiteral("Total running VMs:");
 const QString RegisteredHeader = QStringLiteral("Total registered VMs:");
 const QString BundleMarker = QStringLiteral(".vmwarevm/");
+const QStringMatcher BundleMatcher(BundleMarker, Qt::CaseInsensitive);
 
 // Paths, host names and cell texts compare ignoring letter case, everywhere in the program.
-bool same(const QString &a, const QString &b)
+bool same(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
-QSet<QString> foldedSet(const QStringList &entries)
+// A text as a hash key that ignores letter case, without folding a copy of it.
+struct Caseless
 {
-    QSet<QString> set;
+    QStringView text;
+    bool operator==(const Caseless &other) const { return same(text, other.text); }
+};
+
+size_t qHash(const Caseless &key, size_t seed = 0)
+{
+    // The folded text, hashed as Qt hashes any text; equal ignoring case gives equal folds.
+    constexpr qsizetype Chunk = 256;
+    char16_t folded[Chunk];
+    size_t hash = seed;
+    const QChar *unit = key.text.data();
+    const qsizetype size = key.text.size();
+    qsizetype filled = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        char16_t c = unit[i].unicode();
+        if (c < 128) {
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+            folded[filled++] = c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && unit[i + 1].isLowSurrogate()) {
+            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(c, unit[++i].unicode()));
+            folded[filled++] = QChar::highSurrogate(point);
+            folded[filled++] = QChar::lowSurrogate(point);
+        } else {
+            folded[filled++] = QChar::toCaseFolded(c);
+        }
+        if (filled >= Chunk - 1) {
+            hash = qHash(QStringView(folded, filled), hash);
+            filled = 0;
+        }
+    }
+    return qHash(QStringView(folded, filled), hash);
+}
+
+// Views into entries, which must outlive the set.
+QSet<Caseless> caselessSet(const QStringList &entries)
+{
+    QSet<Caseless> set;
     set.reserve(entries.size());
     for (const QString &entry : entries)
-        set.insert(entry.toCaseFolded());
+        set.insert(Caseless{entry});
     return set;
 }
 
@@ -298,7 +343,7 @@ QStringList ListProcessVistrel_Shell::ListingEntries(int exitCode, const QString
     entries.removeLast();
     if (!registered) {
         for (QString &entry : entries) {
-            const qsizetype at = entry.indexOf(BundleMarker, 0, Qt::CaseInsensitive);
+            const qsizetype at = BundleMatcher.indexIn(entry);
             if (at >= 0)
                 entry.truncate(at + BundleMarker.size() - 1);
         }
@@ -312,21 +357,57 @@ ListProcessVistrel_Shell::ProcessLine ListProcessVistrel_Shell::CutProcessLine(c
                        field(line, QStringLiteral("cmd="), false)};
 }
 
+QList<int> ListProcessVistrel_Shell::rowsOf(const QString &host)
+{
+    ListBox *list = mainWindow()->VM_Listbox();
+    QAbstractItemModel *model = list->View()->model();
+    if (model != watchedRows_) {
+        if (watchedRows_)
+            watchedRows_->disconnect(this);
+        watchedRows_ = model;
+        rowsChanged_ = true;
+        auto changed = [this] { rowsChanged_ = true; };
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+        connect(model, &QAbstractItemModel::modelReset, this, changed);
+    }
+    if (rowsChanged_) {
+        hostRows_.clear();
+        const int count = list->ListCount();
+        for (int row = 0; row < count; ++row)
+            hostRows_[list->Cell(row, 3)].append(row);
+        rowsChanged_ = false;
+    }
+    // The few spellings of the host, each with its rows in ascending order.
+    QList<int> rows;
+    int spellings = 0;
+    for (auto it = hostRows_.constBegin(); it != hostRows_.constEnd(); ++it) {
+        if (!same(it.key(), host))
+            continue;
+        rows += it.value();
+        ++spellings;
+    }
+    if (spellings > 1)
+        std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 bool ListProcessVistrel_Shell::LocalFileCheck()
 {
-    Zelquorn_Window *window = mainWindow();
-    if (!window)
+    if (!mainWindow())
         return false;
-    ListBox *list = window->VM_Listbox();
+    ListBox *list = mainWindow()->VM_Listbox();
     bool sawLocal = false;
-    const int count = list->ListCount();
-    for (int row = 0; row < count; ++row) {
+    for (int row : rowsOf(QString())) {
         if (!list->Cell(row, 3).isEmpty())
             continue;
         sawLocal = true;
         // A folder or a file: one look at the file system answers both.
         const QString path = list->CellTag(row, 2);
-        const bool found = !path.isEmpty() && QFileInfo::exists(path);
+        struct stat info;
+        const bool found = !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0;
         const bool marked = !list->CellTag(row, 0).isEmpty();
         if (found == !marked)
             continue;
@@ -346,13 +427,14 @@ void ListProcessVistrel_Shell::RegisteredListingStep(int exitCode, const QString
     if (!window || Host_String.isEmpty())
         return;
     const QString head = Host_String.first();
-    const QSet<QString> registered = foldedSet(ListingEntries(exitCode, text, true));
+    const QStringList entries = ListingEntries(exitCode, text, true);
+    const QSet<Caseless> registered = caselessSet(entries);
     ListBox *list = window->VM_Listbox();
-    const int count = list->ListCount();
-    for (int row = 0; row < count; ++row) {
+    for (int row : rowsOf(head)) {
         if (!same(list->Cell(row, 3), head))
             continue;
-        const bool missing = registered.isEmpty() || !registered.contains(list->CellTag(row, 2).toCaseFolded());
+        const QString path = list->CellTag(row, 2);
+        const bool missing = !registered.contains(Caseless{path});
         const bool marked = !list->CellTag(row, 0).isEmpty();
         if (missing == marked)
             continue;
@@ -371,15 +453,16 @@ void ListProcessVistrel_Shell::RunningListingStep(int exitCode, const QString &t
     if (!window || Host_String.isEmpty())
         return;
     const QString head = Host_String.first();
-    const QSet<QString> running = foldedSet(ListingEntries(exitCode, text, false));
+    const QStringList entries = ListingEntries(exitCode, text, false);
+    const QSet<Caseless> running = caselessSet(entries);
     ListBox *list = window->VM_Listbox();
     ListBox *processes = window->Process_Listbox();
     Canvas *canvas = window->Vistrel_Canvas();
-    const int count = list->ListCount();
-    for (int row = 0; row < count; ++row) {
+    for (int row : rowsOf(head)) {
         if (!same(list->Cell(row, 3), head))
             continue;
-        const bool runs = !running.isEmpty() && running.contains(list->CellTag(row, 2).toCaseFolded());
+        const QString path = list->CellTag(row, 2);
+        const bool runs = running.contains(Caseless{path});
         const bool marked = !list->Cell(row, 0).isEmpty();
         if (runs && !marked) {
             list->SetCell(row, 0, QStringLiteral(" "));

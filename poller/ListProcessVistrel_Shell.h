@@ -3,8 +3,12 @@
 #include "toolkit/AsyncShell.h"
 #include "toolkit/ModeTimer.h"
 
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 
+class QAbstractItemModel;
 struct VmrunCommand;
 
 // The guest poller: one long-lived vmrun runner that polls the machines, lists guest processes and
@@ -66,6 +70,13 @@ private:
     bool takeResult();
     bool pauseOn() const;
     bool listHasRows() const;
+
+    // The machine rows of each remote host ("" for the local machines), so that every step walks
+    // only its own host's rows; built again after rows were added, removed or put in another order.
+    QList<int> rowsOf(const QString &host);
+    QHash<QString, QList<int>> hostRows_;
+    QPointer<QAbstractItemModel> watchedRows_;
+    bool rowsChanged_ = true;
 
     bool pendingFailure_ = false;
     // The machine a process listing or capture was started for: a completion whose row no longer

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void listingValidity_data();
     void listingValidity();
     void missingMarks();
+    void rowsChangedBetweenCycles();
     void stoppedMachineWhileSelected();
     void updateWhileIdle();
     void updateDuringHostListing();
@@ -367,6 +368,7 @@ void TestPoller::listingValidity_data()
                                       << QStringList{"bundle"};
     QTest::newRow(".vmwarevm without /") << false << 0 << run + "1\n%1/B.vmwarevm.vmx\n" << QStringList{};
     QTest::newRow("other letter case") << false << 0 << run + "1\n%1/A.VMX\n" << QStringList{"a"};
+    QTest::newRow("other letter case, not ASCII") << false << 0 << run + "1\n%1/öLBERG.VMX\n" << QStringList{"ö"};
 
     const QString reg = QStringLiteral("Total registered VMs: ");
     QTest::newRow("registered valid") << true << 0 << reg + "1\n[ds1] ra/ra.vmx\n" << QStringList{"ra"};
@@ -394,6 +396,8 @@ void TestPoller::listingValidity()
                         folder, QString()});
         list()->SetCellTag(list()->LastIndex(), 2, path);
     }
+    list()->AddRow({QString(), QStringLiteral("ö"), folder, QString()});
+    list()->SetCellTag(list()->LastIndex(), 2, folder + QStringLiteral("/Ölberg.vmx"));
     addHost("esxA");
     addRemote("esxA", "ra", false);
     farm->AddFault({.Command = registered ? "listregisteredvm" : "list",
@@ -482,6 +486,32 @@ void TestPoller::missingMarks()
     QCOMPARE(list()->CellTag(remote, 0), QString());
     QCOMPARE(help(remote), QStringList({"", "", ""}));
     QCOMPARE(repainted(remote), QList<int>({1, 2, 3}));
+}
+
+void TestPoller::rowsChangedBetweenCycles()
+{
+    start();
+    addLocal("a", true);
+    addHost("esxA");
+    addRemote("esxA", "ra", true);
+    cycle();
+    QCOMPARE(dots(), QStringList({"a", "ra"}));
+    addLocal("b", true);
+    addRemote("esxA", "rb", true);
+    cycle();
+    QCOMPARE(dots(), QStringList({"a", "ra", "b", "rb"}));
+
+    list()->PressHeader(1);
+    list()->PressHeader(1); // by name, descending: rb ra b a
+    farm->SetRunning(QString(), localPath("a"), false);
+    farm->SetRunning("esxA", "[ds1] rb/rb.vmx", false);
+    cycle();
+    QCOMPARE(dots(), QStringList({"ra", "b"}));
+
+    list()->RemoveRow(2); // b
+    farm->SetRunning(QString(), localPath("a"), true);
+    cycle();
+    QCOMPARE(dots(), QStringList({"ra", "a"}));
 }
 
 void TestPoller::stoppedMachineWhileSelected()
