@@ -1,3 +1,5 @@
 #include "mainwindow/Zelquorn_Window.h"
 
+#include <QDialog>
+
 void Zelquorn_Window::StopStartRun(bool, bool) {}
