@@ -2,6 +2,4 @@
 
 #include <QDialog>
 
-void Zelquorn_Window::Update() {}
-
 void Zelquorn_Window::StopStartRun(bool, bool) {}

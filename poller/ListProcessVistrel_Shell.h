@@ -3,10 +3,17 @@
 #include "toolkit/AsyncShell.h"
 #include "toolkit/ModeTimer.h"
 
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 
+class QAbstractItemModel;
+struct VmrunCommand;
+
 // The guest poller: one long-lived vmrun runner that polls the machines, lists guest processes and
-// captures guest screens.
+// captures guest screens, one command at a time. My_Timer is both the watchdog of the running
+// command and the pause between the end of one poll cycle and the start of the next.
 class ListProcessVistrel_Shell : public AsyncShell
 {
     Q_OBJECT
@@ -21,9 +28,59 @@ public:
     bool Exit_Boolean = false;
     ModeTimer *My_Timer = nullptr;
 
+    // Starts a poll cycle; ignored while a command runs.
     void Run();
     void Process();
     void Vistrel();
     void TimerAction();
     void Event_Completed();
+
+    // True while a command runs or its completion is still to come (also for a command that could
+    // not be built and completes as a failure without a child process).
+    bool IsBusy() const { return IsRunning() || pendingFailure_; }
+
+    // The steps of a cycle, fed with a result; Event_Completed calls them, benchmarks may too.
+    // Returns whether the machine list holds a local machine row.
+    bool LocalFileCheck();
+    void RegisteredListingStep(int exitCode, const QString &text);
+    void RunningListingStep(int exitCode, const QString &text);
+    void CaptureBranch(int exitCode, const QString &text);
+    void ProcessListingBranch(int exitCode, const QString &text);
+
+    // The machine paths of a listing; empty when the listing is not valid.
+    static QStringList ListingEntries(int exitCode, const QString &text, bool registered);
+
+    struct ProcessLine
+    {
+        QString Id;
+        QString Owner;
+        QString Command;
+    };
+    static ProcessLine CutProcessLine(const QString &line);
+
+    static QString MissingText();
+
+private:
+    void completed(int exitCode, const QString &text);
+    void completionTail();
+    void startHostListing();
+    void startCommand(const VmrunCommand &command);
+    void arm();
+    void dropHead();
+    bool takeResult();
+    bool pauseOn() const;
+    bool listHasRows() const;
+
+    // The machine rows of each remote host ("" for the local machines), so that every step walks
+    // only its own host's rows; built again after rows were added, removed or put in another order.
+    QList<int> rowsOf(const QString &host);
+    QHash<QString, QList<int>> hostRows_;
+    QPointer<QAbstractItemModel> watchedRows_;
+    bool rowsChanged_ = true;
+
+    bool pendingFailure_ = false;
+    // The machine a process listing or capture was started for: a completion whose row no longer
+    // holds it is dropped.
+    QString commandHost_;
+    QString commandPath_;
 };
