@@ -3,5 +3,3 @@
 #include <QDialog>
 
 void Zelquorn_Window::Update() {}
-
-void Zelquorn_Window::StopStartRun(bool, bool) {}
