@@ -215,6 +215,11 @@ void StopStartRun_Shell::ShellCompleted(AsyncShell *shell)
 
 void StopStartRun_Shell::TimerAction()
 {
+    // While the program quits no finish may follow: it would ask its question during the quit.
+    if (App()->Quiting_Boolean) {
+        My_Timer->SetMode(ModeTimer::Off);
+        return;
+    }
     if (!Thread_Boolean) {
         Close();
         return;

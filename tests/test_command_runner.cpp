@@ -72,6 +72,7 @@ private Q_SLOTS:
     void simultaneousTimeOutMovesOn();
     void simultaneousTimeOutBoundary_data();
     void simultaneousTimeOutBoundary();
+    void chainsDoneBeforeFirstTickFinishAtIt_data();
     void chainsDoneBeforeFirstTickFinishAtIt();
 
     void finishOffersUpdateAfterGuestCommand_data();
@@ -559,6 +560,9 @@ void TestCommandRunner::simultaneousRunsOneChainPerHost()
     run(QStringLiteral("stop"));
     QCOMPARE(questions(), QStringList{StopStartRun_Shell::SimultaneousQuestion});
     QVERIFY(buttonsDisabled());
+    // The Command menu follows its buttons.
+    QVERIFY(!window->CommandStop()->isEnabled() && !window->CommandStart()->isEnabled() &&
+            !window->CommandRun()->isEnabled());
     QCOMPARE(runner->Host_String, (QStringList{HostA, HostB}));
     QCOMPARE(runner->Host_Integer, (QList<qint32>{0, 1}));
 
@@ -592,6 +596,8 @@ void TestCommandRunner::simultaneousRunsOneChainPerHost()
     QVERIFY(!runner->Thread_Boolean);
     QVERIFY(runner->Command_String.isEmpty());
     QVERIFY(buttonsEnabled());
+    QVERIFY(window->CommandStop()->isEnabled() && window->CommandStart()->isEnabled() &&
+            window->CommandRun()->isEnabled());
     for (int i = 0; i < 5; ++i)
         QVERIFY(!farm->IsRunning(hosts.at(i), path(i)));
 }
@@ -748,22 +754,41 @@ void TestCommandRunner::simultaneousTimeOutBoundary()
     QVERIFY(buttonsEnabled());
 }
 
+void TestCommandRunner::chainsDoneBeforeFirstTickFinishAtIt_data()
+{
+    QTest::addColumn<bool>("quitting");
+    QTest::newRow("finish at the first tick") << false;
+    QTest::newRow("quit before the tick: no finish") << true;
+}
+
 void TestCommandRunner::chainsDoneBeforeFirstTickFinishAtIt()
 {
+    QFETCH(bool, quitting);
     start();
     s->periods[int(Services::Period::RunnerTick)] = 600000;
     addRows({{true, {}, path(0)}, {true, HostA, path(1)}, {true, {}, path(2)}});
-    s->answers.enqueue(true);
-    run(QStringLiteral("stop"));
+    for (int i = 0; i < 3; ++i)
+        addProcessRow(i, QString::number(10 + i));
+    window->Process_Listbox()->SelectAll();
+    s->answers << true << false;
+    run(QStringLiteral("killprocessinguest"));
     QCOMPARE(runner->My_Timer->Period(), 600000);
     QTRY_COMPARE(runner->Host_Integer, (QList<qint32>{-1, -1}));
     QCOMPARE(runnerCalls().size(), 3);
     QVERIFY(buttonsDisabled());
     QCOMPARE(runner->Command_String.size(), 3);
+    if (quitting)
+        QVERIFY(!app->Event_CancelClose());
     runner->My_Timer->Fire();
+    QCOMPARE(runner->My_Timer->GetMode(), ModeTimer::Off);
+    if (quitting) {
+        QCOMPARE(questions(), QStringList{StopStartRun_Shell::SimultaneousQuestion});
+        QVERIFY(buttonsDisabled());
+        return;
+    }
     QVERIFY(!runner->IsBusy());
     QVERIFY(runner->Command_String.isEmpty());
-    QCOMPARE(runner->My_Timer->GetMode(), ModeTimer::Off);
+    QCOMPARE(questions(), (QStringList{StopStartRun_Shell::SimultaneousQuestion, StopStartRun_Shell::UpdateQuestion}));
     QVERIFY(buttonsEnabled());
 }
 
