@@ -1,6 +1,7 @@
 #include "mainwindow/Zelquorn_Window.h"
 
 #include "app/Zelquorn_Application.h"
+#include "dialogs/Run_Window.h"
 #include "runners/StopStartRun_Shell.h"
 #include "toolkit/ListBox.h"
 
@@ -29,7 +30,12 @@ void Zelquorn_Window::StopStartRun(bool stop, bool start)
         word = QStringLiteral("killprocessinguest");
     } else if (!stop && !start) {
         app->Command_String = QStringLiteral("Run");
-        return;
+        // Only a sheet that was confirmed may run anything, however it was closed.
+        app->Action_Boolean = false;
+        ShowWindow(Run_Window::instance());
+        if (!app->Action_Boolean)
+            return;
+        word = QStringLiteral("runprograminguest");
     } else if (start && !stop) {
         if (!app->MessageBoxYesNo(QStringLiteral("Start the selected Virtual Machines?"), false))
             return;
@@ -39,6 +45,8 @@ void Zelquorn_Window::StopStartRun(bool stop, bool start)
             return;
         word = QStringLiteral("stop");
     }
+    if (runner->IsBusy())
+        return;
     app->Command_String = word;
     runner->Stop_Boolean = word == QLatin1String("stop") || word == QLatin1String("killprocessinguest");
     runner->Process_Boolean = word == QLatin1String("killprocessinguest") || word == QLatin1String("runprograminguest");

@@ -1,6 +1,7 @@
 #include "app/Quoting.h"
 #include "app/RowTag.h"
 #include "app/Zelquorn_Application.h"
+#include "dialogs/Run_Window.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "runners/StopStartRun_Shell.h"
@@ -9,6 +10,9 @@
 #include "toolkit/ListBox.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
@@ -55,6 +59,8 @@ private Q_SLOTS:
     void windowCommandWithoutSelection_data();
     void windowCommandWithoutSelection();
     void declinedQuestionChangesNothing();
+    void windowRun_data();
+    void windowRun();
 
     void eligibility_data();
     void eligibility();
@@ -360,6 +366,62 @@ void TestCommandRunner::declinedQuestionChangesNothing()
     QVERIFY(buttonsEnabled());
     QTest::qWait(50);
     QVERIFY(runnerCalls().isEmpty());
+}
+
+// The Run command through its sheet: how the sheet is left, and which rows are selected.
+void TestCommandRunner::windowRun_data()
+{
+    QTest::addColumn<QString>("leave"); // "ok", "cancel"
+    QTest::addColumn<bool>("answer");   // the sheet's own question
+    QTest::addColumn<bool>("runningSelected");
+    QTest::addColumn<int>("calls");
+    QTest::newRow("confirmed") << "ok" << true << true << 1;
+    QTest::newRow("the sheet's question answered No") << "ok" << false << true << 0;
+    QTest::newRow("cancelled") << "cancel" << false << true << 0;
+    QTest::newRow("confirmed over stopped machines only") << "ok" << true << false << 0;
+}
+
+void TestCommandRunner::windowRun()
+{
+    QFETCH(QString, leave);
+    QFETCH(bool, answer);
+    QFETCH(bool, runningSelected);
+    QFETCH(int, calls);
+    start();
+    addRows({{true, {}, path(0), RS + Login, runningSelected}, {false, {}, path(1)}});
+    app->Parameters_String = QStringLiteral("earlier");
+    app->Action_Boolean = true;
+    runner->Stop_Boolean = true;
+
+    Run_Window *sheet = Run_Window::instance();
+    QString caption;
+    if (leave == QLatin1String("ok"))
+        s->answers.enqueue(answer);
+    s->dialogHandlers.enqueue([&](QDialog &) {
+        caption = sheet->My_PushButton(0)->text();
+        for (int i = 0; i < 3; ++i)
+            sheet->My_CheckBox(i)->setChecked(i == 0);
+        sheet->My_TextField(0)->setText(QStringLiteral("/bin/touch"));
+        sheet->My_TextField(1)->setText(QStringLiteral("/tmp/a b"));
+        sheet->My_PushButton(leave == QLatin1String("ok") ? 0 : 1)->click();
+        return sheet->result();
+    });
+    window->StopStartRun(false, false);
+
+    QCOMPARE(caption, QStringLiteral("Run"));
+    QCOMPARE(s->dialogsShown, QStringList{"Run_Window"});
+    QVERIFY(s->unexpected.isEmpty());
+    const bool confirmed = leave == QLatin1String("ok") && answer;
+    QCOMPARE(app->Command_String, confirmed ? QStringLiteral("runprograminguest") : QStringLiteral("Run"));
+    QCOMPARE(runner->Stop_Boolean, !confirmed);
+    QCOMPARE(runner->Process_Boolean, confirmed);
+    QTRY_VERIFY(!runner->IsBusy());
+    QTest::qWait(50);
+    QCOMPARE(runnerCalls().size(), calls);
+    if (calls)
+        QCOMPARE(runnerCalls().first(), (QStringList{"-gu", "joe", "-gp", "x", "runprograminguest", path(0), "-nowait",
+                                                     "/bin/touch", "/tmp/a b"}));
+    QVERIFY(buttonsEnabled());
 }
 
 // --- the command list ---
