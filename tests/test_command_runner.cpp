@@ -65,6 +65,7 @@ private Q_SLOTS:
     void eligibility_data();
     void eligibility();
     void missingGuestLoginDropsTheWholeList();
+    void processRowsActOnTheirOwnCopies();
 
     void commandTextAndArguments_data();
     void commandTextAndArguments();
@@ -519,6 +520,30 @@ void TestCommandRunner::missingGuestLoginDropsTheWholeList()
     QCOMPARE(s->messages.size(), 1);
     QVERIFY(s->unexpected.isEmpty());
     QCOMPARE(runnerCalls().size(), 2);
+}
+
+// Process rows carry their own host, path and credentials, whatever the machine list shows now;
+// a row whose Id is not all digits gives no command.
+void TestCommandRunner::processRowsActOnTheirOwnCopies()
+{
+    start();
+    addRows({{true, {}, path(0)}, {true, HostA, path(1)}});
+    addProcessRow(0, QStringLiteral("12a"));
+    addProcessRow(0, QStringLiteral("15"));
+    addProcessRow(1, QStringLiteral("21"));
+    window->Process_Listbox()->SelectAll();
+    // The machine rows change after the listing: a stopped mark, other credentials.
+    window->VM_Listbox()->SetCell(0, 0, QString());
+    window->VM_Listbox()->SetRowTag(0, QString(RS));
+    s->answers << true << false;
+    run(QStringLiteral("killprocessinguest"));
+    QCOMPARE(runner->Command_String.size(), 2);
+    QVERIFY(runner->Command_String.at(0).endsWith(QStringLiteral(" ") + path(0) + QStringLiteral(" 15")));
+    QVERIFY(runner->Command_String.at(1).startsWith(HostA + US));
+    QTRY_VERIFY(!runner->IsBusy());
+    QCOMPARE(runnerCalls().size(), 2);
+    QCOMPARE(farm->Processes(QString(), path(0)).size(), 1); // "12a" is still there
+    QVERIFY(farm->Processes(HostA, path(1)).isEmpty());
 }
 
 void TestCommandRunner::commandTextAndArguments_data()
