@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QTreeView>
 
@@ -98,6 +99,13 @@ private:
     void addProcessRow(int machine, const QString &id);
     void run(const QString &word, const QString &parameters = QString());
     QList<QStringList> runnerCalls() const;
+    // Rows are selected as a fixture, not as the user does: no Update, so no process listing
+    // of the poller adds rows or calls behind the test's back.
+    void select(int row, bool selected)
+    {
+        const QSignalBlocker quiet(window->VM_Listbox());
+        window->VM_Listbox()->SetSelected(row, selected);
+    }
     QAction *button(const char *caption) const
     {
         return window->My_Toolbar()->Item(window->ToolButton_Dictionary.value(QString::fromLatin1(caption)));
@@ -176,6 +184,7 @@ void TestCommandRunner::start()
 void TestCommandRunner::addRows(const QList<Row> &rows)
 {
     ListBox *list = window->VM_Listbox();
+    const QSignalBlocker quiet(list); // see select()
     for (const Row &row : rows) {
         const int index = list->ListCount();
         const QString name = row.path.section(QLatin1Char('/'), -1);
@@ -472,7 +481,7 @@ void TestCommandRunner::eligibility()
     addRows(rows);
     // Selected in reverse, so the selection order differs from the row order.
     for (int i = rows.size() - 1; i >= 0; --i)
-        window->VM_Listbox()->SetSelected(i, rows.at(i).selected);
+        select(i, rows.at(i).selected);
     run(word, QStringLiteral("/bin/true"));
 
     QCOMPARE(runner->Command_String.size(), elements.size());
@@ -511,9 +520,9 @@ void TestCommandRunner::missingGuestLoginDropsTheWholeList()
     QVERIFY(buttonsEnabled());
 
     // The next command, over rows of one host, asks no question.
-    window->VM_Listbox()->SetSelected(0, false);
-    window->VM_Listbox()->SetSelected(2, false);
-    window->VM_Listbox()->SetSelected(4, false);
+    select(0, false);
+    select(2, false);
+    select(4, false);
     run(QStringLiteral("runprograminguest"), QStringLiteral("/bin/true"));
     QCOMPARE(runner->Command_String.size(), 2);
     QTRY_VERIFY(!runner->IsBusy());
@@ -735,6 +744,7 @@ void TestCommandRunner::hostSpanQuestion()
     start();
     // Rows only: what the fake answers plays no part here.
     ListBox *list = window->VM_Listbox();
+    const QSignalBlocker quiet(list); // see select()
     for (int i = 0; i < hosts.size(); ++i) {
         list->AddRow({QStringLiteral(" "), path(i), path(i), hosts.at(i)});
         list->SetCellTag(i, 2, path(i));
@@ -934,7 +944,10 @@ void TestCommandRunner::finishWithEmptyMachineListLeavesButtonsOff()
     gate(path(0), QStringLiteral("g"));
     run(QStringLiteral("killprocessinguest"));
     QTRY_COMPARE(farm->GateWaiters(QStringLiteral("g")), 1);
-    window->VM_Listbox()->DeleteAllRows();
+    {
+        const QSignalBlocker quiet(window->VM_Listbox());
+        window->VM_Listbox()->DeleteAllRows();
+    }
     farm->ReleaseGate(QStringLiteral("g"));
     QTRY_VERIFY(!runner->IsBusy());
     QVERIFY(buttonsDisabled());
