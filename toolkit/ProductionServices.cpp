@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <chrono>
 #include <syslog.h>
 
 ProductionServices::ProductionServices(MachineChooser chooseMachine) : chooseMachine_(std::move(chooseMachine)) {}
@@ -121,6 +122,15 @@ int ProductionServices::periodMs(Period period)
 double ProductionServices::nowSeconds()
 {
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+double ProductionServices::monotonicSeconds()
+{
+    // The steady clock, counted from the wall clock's reading at the first call: whole seconds fall
+    // where the wall clock's did then, and a later change of the system clock does not move it.
+    static const double origin = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    static const auto start = std::chrono::steady_clock::now();
+    return origin + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void ProductionServices::httpsGet(const QUrl &url, int timeoutMs, std::function<void(const HttpsAnswer &)> done)

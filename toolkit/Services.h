@@ -56,6 +56,8 @@ public:
 
     virtual int periodMs(Period period) = 0;
     virtual double nowSeconds() = 0; // seconds since the epoch
+    // Seconds on a clock that only moves forward: a change of the system clock does not move it.
+    virtual double monotonicSeconds() = 0;
     // Asynchronous GET; done is called exactly once, on the event loop.
     virtual void httpsGet(const QUrl &url, int timeoutMs, std::function<void(const HttpsAnswer &)> done) = 0;
 
@@ -91,6 +93,7 @@ public:
     QStringList vmrunCandidates() override;
     int periodMs(Period period) override;
     double nowSeconds() override;
+    double monotonicSeconds() override;
     void httpsGet(const QUrl &url, int timeoutMs, std::function<void(const HttpsAnswer &)> done) override;
     void quitApplication() override;
     void log(int priority, const QString &line) override;

@@ -37,7 +37,8 @@ public:
     bool shift = false;
     QStringList candidates;
     double clock = 1000000.0;
-    QHash<int, int> periods; // Period -> ms; unset ones use short defaults
+    double monotonic = 5000.0; // moves only when a test moves it
+    QHash<int, int> periods;   // Period -> ms; unset ones use short defaults
 
     // Recorded effects.
     QList<Message> messages;
@@ -67,6 +68,7 @@ public:
     QStringList vmrunCandidates() override { return candidates; }
     int periodMs(Period period) override;
     double nowSeconds() override { return clock; }
+    double monotonicSeconds() override { return monotonic; }
     void httpsGet(const QUrl &url, int timeoutMs, std::function<void(const HttpsAnswer &)> done) override;
     void quitApplication() override { ++quitRequests; }
     void log(int priority, const QString &line) override { logLines.append({priority, line}); }

@@ -1,5 +1,0 @@
-#include "mainwindow/Zelquorn_Window.h"
-
-#include <QDialog>
-
-void Zelquorn_Window::StopStartRun(bool, bool) {}
