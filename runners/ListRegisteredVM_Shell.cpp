@@ -36,7 +36,8 @@ bool ListRegisteredVM_Shell::Run()
         });
         return true;
     }
-    Start(command.Program, command.Arguments);
+    if (!Start(command.Program, command.Arguments))
+        return false;
     My_Timer->SetMode(ModeTimer::Single);
     return true;
 }
