@@ -1,6 +1,7 @@
 // The remote import: registered listings read through the stand-in vmrun, rows added per host,
 // the host table, the messages, several queued hosts, time-outs and quitting.
 #include "app/Zelquorn_Application.h"
+#include "dialogs/Host_Window.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
@@ -11,7 +12,10 @@
 #include "toolkit/ListBox.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -71,6 +75,8 @@ private Q_SLOTS:
     void completionWithEmptyQueueIsIgnored();
     void optionsWithoutTheirHostFailThatHost();
     void withHostChangesOnlyTheHostField();
+    void addRemoteHostsCancelled();
+    void addRemoteHostsWithARange();
 
 private:
     ListBox *list() const { return window->VM_Listbox(); }
@@ -84,6 +90,8 @@ private:
     void import(const QStringList &hosts, const QString &hostOptions);
     bool finished() const { return tool("Add")->isEnabled() && !runner()->IsRunning(); }
     QList<QStringList> importCalls() const;
+    // Answers the remote host sheet that AddRemoteHosts shows: OK with these fields, or Cancel.
+    void answerSheet(bool ok, const QString &name, const QString &password);
     QStringList messageTexts() const;
 
     std::unique_ptr<FakeVmrunFarm> farm;
@@ -501,6 +509,60 @@ void TestImportRunner::withHostChangesOnlyTheHostField()
              QStringLiteral("-T vc -h a.c -P 1 -u u -p \"p\""));
     QCOMPARE(ListRegisteredVM_Shell::WithHost("-T vc -h a.bc -u u -p \"p\"", "a.b", "a.c"), QString());
     QCOMPARE(ListRegisteredVM_Shell::WithHost("-T vc -u u -p \" -h a.b \"", "a.b", "a.c"), QString());
+}
+
+void TestImportRunner::answerSheet(bool ok, const QString &name, const QString &password)
+{
+    s->dialogHandlers.enqueue([=](QDialog &dialog) {
+        auto *sheet = qobject_cast<Host_Window *>(&dialog);
+        if (!sheet)
+            return int(QDialog::Rejected);
+        sheet->My_PopupMenu()->setCurrentIndex(1);
+        const QStringList texts{name, "902", "root", password};
+        for (int i = 0; i < 4; ++i)
+            sheet->My_TextField(i)->setText(texts[i]);
+        sheet->My_PushButton(ok ? 0 : 1)->click();
+        return sheet->result();
+    });
+}
+
+void TestImportRunner::addRemoteHostsCancelled()
+{
+    answerSheet(false, "esx1", Password);
+    window->AddRemoteHosts();
+    QCOMPARE(s->dialogsShown, QStringList{"Host_Window"});
+    QCOMPARE(Host_Window::instance()->My_PushButton(0)->text(), QStringLiteral("Add Remote Host(s)"));
+    QVERIFY(tool("Add")->isEnabled());
+    QVERIFY(!runner()->IsRunning());
+    QVERIFY(runner()->Host_String.isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(farm->Calls().size(), 0);
+}
+
+// One command for the range's first host at once; then host after host in ascending order, each
+// line differing only in the host, with the typed password reaching vmrun unchanged.
+void TestImportRunner::addRemoteHostsWithARange()
+{
+    for (int n = 1; n <= 3; ++n)
+        addHost("10.0.0." + QString::number(n), {"[ds] vm" + QString::number(n) + "/vm.vmx"});
+    answerSheet(true, "  10.0.0.1-3 ", Password);
+    window->AddRemoteHosts();
+
+    QVERIFY(runner()->IsRunning());
+    QCOMPARE(runner()->Host_String, (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+    QCOMPARE(runner()->Parameters_String, options("10.0.0.1"));
+    QCOMPARE(runner()->My_Timer->GetMode(), ModeTimer::Single);
+    QVERIFY(!tool("Add")->isEnabled());
+    QTRY_VERIFY(finished());
+
+    QCOMPARE(importCalls(), (QList<QStringList>{arguments("10.0.0.1"), arguments("10.0.0.2"), arguments("10.0.0.3")}));
+    QCOMPARE(messageTexts(),
+             (QStringList{"1 new Virtual Machine was added from '10.0.0.1'.", Zelquorn_Window::GuestLoginNotice(),
+                          "1 new Virtual Machine was added from '10.0.0.2'.",
+                          "1 new Virtual Machine was added from '10.0.0.3'."}));
+    QCOMPARE(list()->ListCount(), 3);
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(app->Host_Dictionary->Value("10.0.0." + QString::number(n)), options("10.0.0." + QString::number(n)));
 }
 
 QTEST_MAIN(TestImportRunner)

@@ -5,6 +5,7 @@
 #include "app/Quoting.h"
 #include "app/RowTag.h"
 #include "app/Zelquorn_Application.h"
+#include "dialogs/Host_Window.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "poller/VmrunCommand.h"
@@ -130,6 +131,7 @@ private Q_SLOTS:
     void listings();
     void registeredEntries();
     void importOfMutatedListings();
+    void ipv4Ranges();
 };
 
 void TestParsersFuzz::quoteRoundTrip()
@@ -303,6 +305,37 @@ void TestParsersFuzz::importOfMutatedListings()
         QVERIFY(runner->Host_String.isEmpty());
     }
     QVERIFY(s.unexpected.isEmpty());
+}
+
+// Any "Name or IP" text: the text itself, or at most 256 ascending addresses of its first three fields.
+void TestParsersFuzz::ipv4Ranges()
+{
+    Fuzz f(Seed + 6);
+    const QString digits = QStringLiteral("0123456789-.a ");
+    int ranges = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QString text = f.Text(4, digits) + "." + f.Text(3, digits) + "." + f.Text(3, digits) + "." + f.Text(9, digits);
+        if (f.Chance(30))
+            text = f.Mutate(text);
+        const QStringList hosts = Host_Window::ExpandHosts(text);
+        QVERIFY(!hosts.isEmpty());
+        QVERIFY(hosts.size() <= 256);
+        if (hosts.size() == 1 && hosts.first() == text)
+            continue;
+        QVERIFY2(hosts.size() >= 2, qPrintable(text));
+        ++ranges;
+        const QString prefix = text.section(QLatin1Char('.'), 0, 2) + QLatin1Char('.');
+        int previous = -1;
+        for (const QString &host : hosts) {
+            QVERIFY(host.startsWith(prefix));
+            bool number = false;
+            const int n = host.mid(prefix.size()).toInt(&number);
+            QVERIFY(number && n <= 255);
+            QVERIFY(previous < 0 || n == previous + 1);
+            previous = n;
+        }
+    }
+    QVERIFY(ranges > 100);
 }
 
 QTEST_MAIN(TestParsersFuzz)

@@ -1,4 +1,5 @@
 #include "app/Zelquorn_Application.h"
+#include "dialogs/Host_Window.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "runners/ListRegisteredVM_Shell.h"
 #include "toolkit/ListBox.h"
@@ -52,4 +53,18 @@ void Zelquorn_Window::Remove()
     Update();
 }
 
-void Zelquorn_Window::AddRemoteHosts() {}
+void Zelquorn_Window::AddRemoteHosts()
+{
+    Zelquorn_Application *app = App();
+    ListRegisteredVM_Shell *runner = app->My_ListRegisteredVMShell.get();
+    // Without vmrun there is no runner, and the item that leads here is disabled.
+    if (!runner)
+        return;
+    app->Command_String = QStringLiteral("Add Remote Host(s)");
+    ShowWindow(Host_Window::instance());
+    if (!app->Action_Boolean || runner->Host_String.isEmpty())
+        return;
+    SetToolButtonEnabled(QStringLiteral("Add"), false);
+    runner->Parameters_String = app->Parameters_String;
+    runner->Run();
+}
