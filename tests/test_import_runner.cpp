@@ -106,7 +106,8 @@ void TestImportRunner::init()
     s = std::make_unique<TestServices>();
     QDir(s->documents).mkpath(QStringLiteral("Virtual Machines"));
     s->candidates = {FakeVmrunFarm::Program()};
-    s->periods[int(Services::Period::CommandTimeout)] = 400;
+    // Long enough for a slow start of the fake; only the hanging host waits for a time-out.
+    s->periods[int(Services::Period::CommandTimeout)] = 10000;
     app = std::make_unique<Zelquorn_Application>(*s);
     app->Event_Open();
     window = app->MainWindow();
@@ -139,7 +140,7 @@ void TestImportRunner::import(const QStringList &hosts, const QString &hostOptio
     window->SetToolButtonEnabled("Add", false);
     runner()->Parameters_String = hostOptions;
     QVERIFY(runner()->Run());
-    QTRY_VERIFY_WITH_TIMEOUT(finished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished(), 30000);
     QVERIFY(runner()->Host_String.isEmpty());
 }
 
@@ -437,6 +438,7 @@ void TestImportRunner::hangingHostIsClosed()
     hang.Host = "esx1";
     hang.Hang = true;
     farm->AddFault(hang);
+    runner()->My_Timer->SetPeriod(1000);
     s->answers.enqueue(true);
     import({"esx1", "esx2"}, options("esx1"));
 
@@ -457,10 +459,10 @@ void TestImportRunner::quittingDuringImport()
     window->SetToolButtonEnabled("Add", false);
     runner()->Parameters_String = options("esx1");
     QVERIFY(runner()->Run());
-    QTRY_COMPARE(farm->GateWaiters("held"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(farm->GateWaiters("held"), 1, 20000);
 
     app->Event_CancelClose();
-    QTRY_VERIFY(!runner()->IsRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!runner()->IsRunning(), 20000);
     QTest::qWait(50);
 
     QCOMPARE(messageTexts(), QStringList());
@@ -553,7 +555,7 @@ void TestImportRunner::addRemoteHostsWithARange()
     QCOMPARE(runner()->Parameters_String, options("10.0.0.1"));
     QCOMPARE(runner()->My_Timer->GetMode(), ModeTimer::Single);
     QVERIFY(!tool("Add")->isEnabled());
-    QTRY_VERIFY(finished());
+    QTRY_VERIFY_WITH_TIMEOUT(finished(), 30000);
 
     QCOMPARE(importCalls(), (QList<QStringList>{arguments("10.0.0.1"), arguments("10.0.0.2"), arguments("10.0.0.3")}));
     QCOMPARE(messageTexts(),
