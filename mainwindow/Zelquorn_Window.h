@@ -177,6 +177,9 @@ public:
     void SetMachineToolButtons(bool enabled);
     // Whether the toolbar button with this caption is enabled; true when the toolbar has no such button.
     bool ToolButtonEnabled(const QString &caption) const;
+    void SetToolButtonEnabled(const QString &caption, bool enabled);
+    // Scrolls the machine list so that this row is the last one shown.
+    void ScrollToRow(int row);
     // Shown when machines are added to an empty list, and at start.
     static QString GuestLoginNotice();
 
@@ -184,7 +187,6 @@ protected:
     void LoadSavedMachines();
     void FinishAdding(bool listWasEmpty);
     void ShowAddedCount(int added);
-    void ScrollToRow(int row);
     // One add operation (walk, drop): the local paths already listed, and where to scroll at its end.
     struct AddBatch;
     AddBatch *addBatch_ = nullptr;

@@ -219,6 +219,12 @@ void Zelquorn_Window::SetMachineToolButtons(bool enabled)
     }
 }
 
+void Zelquorn_Window::SetToolButtonEnabled(const QString &caption, bool enabled)
+{
+    if (QAction *button = ToolButton(caption))
+        button->setEnabled(enabled);
+}
+
 bool Zelquorn_Window::ToolButtonEnabled(const QString &caption) const
 {
     QAction *button = ToolButton(caption);
