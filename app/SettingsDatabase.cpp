@@ -216,6 +216,11 @@ QString DatabasePath(const QString &appDataFolder)
     return QDir(DataFolderPath(appDataFolder)).filePath(QString::fromLatin1(FileName));
 }
 
+QString CapturePathIn(const QString &dataFolder)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("Vistrel.png"));
+}
+
 QByteArray Key()
 {
     return QByteArray::fromBase64(QByteArray::fromHex(BuildConfig::DatabaseKeyHex));

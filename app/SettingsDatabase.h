@@ -49,6 +49,8 @@ namespace SettingsDatabase {
 
 QString DataFolderPath(const QString &appDataFolder);
 QString DatabasePath(const QString &appDataFolder);
+// "Vistrel.png", where vmrun writes the screen captures; this one takes the data folder itself.
+QString CapturePathIn(const QString &dataFolder);
 
 // The file's key: BuildConfig::DatabaseKeyHex decoded from hexadecimal, then from Base64.
 QByteArray Key();

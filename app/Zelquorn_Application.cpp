@@ -2,6 +2,7 @@
 
 #include "app/Quoting.h"
 #include "app/RowTag.h"
+#include "app/SettingsDatabase.h"
 
 #include "BuildConfig.h"
 #include "mainwindow/Zelquorn_Window.h"
@@ -20,7 +21,6 @@
 #include <QPushButton>
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <syslog.h>
 #include <system_error>
 
@@ -84,15 +84,7 @@ void Zelquorn_Application::Event_Open()
     }
     vmRun_String = Quote(vmrun, false);
 
-    bool folderFailed = false;
-    const QString appData = services_.appDataFolder();
-    const QString folder = DataFolder();
-    if (appData.isEmpty()) {
-        folderFailed = true;
-    } else if (!QFileInfo(folder).isDir()) {
-        QDir().mkpath(appData);
-        folderFailed = ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 || !QFileInfo(folder).isDir();
-    }
+    const bool folderFailed = !SettingsDatabase::EnsureDataFolder(services_.appDataFolder());
 
     My_StopStartRunShell = std::make_unique<StopStartRun_Shell>();
     My_ListProcessVistrelShell = std::make_unique<ListProcessVistrel_Shell>(services_.periodMs(Services::Period::Poll));
@@ -261,12 +253,12 @@ Zelquorn_Window *Zelquorn_Application::MainWindow()
 
 QString Zelquorn_Application::DataFolder() const
 {
-    return QDir(services_.appDataFolder()).filePath(QStringLiteral("Zelquorn"));
+    return SettingsDatabase::DataFolderPath(services_.appDataFolder());
 }
 
 QString Zelquorn_Application::CapturePath() const
 {
-    return QDir(DataFolder()).filePath(QStringLiteral("Vistrel.png"));
+    return SettingsDatabase::CapturePathIn(DataFolder());
 }
 
 QString Zelquorn_Application::ShortVersion()

@@ -3,6 +3,7 @@
 #include "app/HostTable.h"
 #include "app/Quoting.h"
 #include "app/RowTag.h"
+#include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
 
 #include <QDir>
@@ -276,7 +277,7 @@ VmrunCommand VmrunCommandBuilder::ListRegisteredWith(const QString &hostOptions)
 
 QString VmrunCommandBuilder::CapturePath() const
 {
-    return QDir::toNativeSeparators(dataFolder_ + QStringLiteral("/Vistrel.png"));
+    return QDir::toNativeSeparators(SettingsDatabase::CapturePathIn(dataFolder_));
 }
 
 VmrunCommand VmrunCommandBuilder::ListProcesses(const VmrunMachine &machine) const
