@@ -19,8 +19,19 @@ private Q_SLOTS:
     void startInsideCompletionRuns();
     void startWhileRunningIsRefused();
     void closeAfterExitKeepsTheRealResult();
-    void modeTimer();
+    void modeTimerRestartsOnSetMode_data();
+    void modeTimerRestartsOnSetMode();
+    void modeTimerStops_data();
+    void modeTimerStops();
 };
+
+namespace {
+// Qt keeps timers of up to 20 ms precise, and fires due timers in the order of their deadlines
+// (equal ones in the order they were started). A reference timer started at a known moment then
+// tells whether a mode timer's period started before or after it, with no wait that could be too
+// short on a busy machine.
+const int Period = 10;
+} // namespace
 
 void TestAsyncShell::exitCodeAndOutputInOrder()
 {
@@ -131,23 +142,76 @@ void TestAsyncShell::closeAfterExitKeepsTheRealResult()
     QVERIFY(shell.ExitCode() != 0);
 }
 
-void TestAsyncShell::modeTimer()
+void TestAsyncShell::modeTimerRestartsOnSetMode_data()
 {
+    QTest::addColumn<int>("setAgain"); // the mode set once more after the reference started; -1: none
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("started before the reference") << -1 << QStringList{"mode", "reference"};
+    QTest::newRow("Multiple set again") << int(ModeTimer::Multiple) << QStringList{"reference", "mode"};
+    QTest::newRow("Single set again") << int(ModeTimer::Single) << QStringList{"reference", "mode"};
+}
+
+void TestAsyncShell::modeTimerRestartsOnSetMode()
+{
+    QFETCH(int, setAgain);
+    QFETCH(QStringList, order);
+    QStringList fired;
     ModeTimer timer;
-    int fired = 0;
-    timer.SetAction([&] { ++fired; });
-    timer.SetPeriod(20);
-    timer.SetMode(ModeTimer::Single);
-    QTRY_COMPARE(fired, 1);
-    QTest::qWait(60);
-    QCOMPARE(fired, 1);
-    QCOMPARE(timer.GetMode(), ModeTimer::Off);
+    timer.SetPeriod(Period);
+    timer.SetAction([&] {
+        fired << QStringLiteral("mode");
+        timer.SetMode(ModeTimer::Off);
+    });
+    QTimer reference;
+    reference.setTimerType(Qt::PreciseTimer);
+    reference.setSingleShot(true);
+    connect(&reference, &QTimer::timeout, this, [&] { fired << QStringLiteral("reference"); });
+
     timer.SetMode(ModeTimer::Multiple);
-    QTRY_VERIFY(fired >= 3);
-    timer.SetMode(ModeTimer::Off);
-    const int seen = fired;
-    QTest::qWait(60);
-    QCOMPARE(fired, seen);
+    reference.start(Period);
+    if (setAgain >= 0)
+        timer.SetMode(ModeTimer::Mode(setAgain));
+    QTRY_COMPARE(fired.size(), 2);
+    QCOMPARE(fired, order);
+}
+
+void TestAsyncShell::modeTimerStops_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("firesBeforeStop");
+    QTest::addColumn<bool>("setOff"); // set Off in the action of the last fire
+    QTest::newRow("Single fires once and turns off") << int(ModeTimer::Single) << 1 << false;
+    QTest::newRow("Multiple repeats until set off") << int(ModeTimer::Multiple) << 3 << true;
+}
+
+// After the last fire a reference timer of the same period starts: a mode timer still armed would
+// be due no later than the reference, so it would fire first.
+void TestAsyncShell::modeTimerStops()
+{
+    QFETCH(int, mode);
+    QFETCH(int, firesBeforeStop);
+    QFETCH(bool, setOff);
+    int fired = 0;
+    bool referenceFired = false;
+    QTimer reference;
+    reference.setTimerType(Qt::PreciseTimer);
+    reference.setSingleShot(true);
+    connect(&reference, &QTimer::timeout, this, [&] { referenceFired = true; });
+    ModeTimer timer;
+    timer.SetPeriod(Period);
+    timer.SetAction([&] {
+        if (++fired != firesBeforeStop)
+            return;
+        if (setOff)
+            timer.SetMode(ModeTimer::Off);
+        reference.start(Period);
+    });
+
+    timer.SetMode(ModeTimer::Mode(mode));
+    QCOMPARE(timer.GetMode(), ModeTimer::Mode(mode));
+    QTRY_VERIFY(referenceFired);
+    QCOMPARE(fired, firesBeforeStop);
+    QCOMPARE(timer.GetMode(), ModeTimer::Off);
 }
 
 QTEST_GUILESS_MAIN(TestAsyncShell)
