@@ -1,22 +1,23 @@
 // Guest logins and encryption passwords: the sheets, the walk over the selected machines, the row
 // tag they write, and the credentials' way from the sheet through the settings file to vmrun.
-#include "app/Quoting.h"
 #include "app/RowTag.h"
 #include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
 #include "dialogs/LoginPassword_Window.h"
 #include "dialogs/Password_Window.h"
 #include "mainwindow/Zelquorn_Window.h"
+#include "poller/ListProcessVistrel_Shell.h"
 #include "poller/VmrunCommand.h"
 #include "support/FakeVmrunFarm.h"
 #include "support/TestServices.h"
-#include "toolkit/AsyncShell.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
 
@@ -487,6 +488,18 @@ void TestCredentials::survivesARestartAndReachesVmrun()
     const QString stored = list->RowTag(0);
     QVERIFY(!app->Event_CancelClose());
 
+    // The restart finds vmrun; the poller's commands carry every credential byte for byte.
+    QDir().mkpath(QFileInfo(vmx).path());
+    QFile file(vmx);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    farm.AddMachine(QString(), FakeMachine{.Path = vmx,
+                                           .Running = true,
+                                           .EncryptionPassword = encryption,
+                                           .GuestUser = login,
+                                           .GuestPassword = password,
+                                           .Processes = {{"42", "root", "/bin/sh"}}});
+    s->candidates = {farm.LinkProgram(QStringLiteral("vm tools/vmrun"))};
     app.reset();
     app = std::make_unique<Zelquorn_Application>(*s);
     app->Event_Open();
@@ -495,21 +508,27 @@ void TestCredentials::survivesARestartAndReachesVmrun()
     QCOMPARE(list->ListCount(), 1);
     QCOMPARE(list->RowTag(0), stored);
 
-    farm.AddMachine(QString(), FakeMachine{.Path = vmx,
-                                           .Running = true,
-                                           .EncryptionPassword = encryption,
-                                           .GuestUser = login,
-                                           .GuestPassword = password});
-    const VmrunCommandBuilder builder(Quoting::Quote(farm.LinkProgram("vm tools/vmrun"), false), nullptr, farm.Dir());
-    const VmrunCommand command = builder.ListProcesses({QString(), list->CellTag(0, 2), list->RowTag(0)});
-    QVERIFY(command.Valid);
-    AsyncShell shell;
-    QSignalSpy completed(&shell, &AsyncShell::Completed);
-    QVERIFY(shell.Start(command.Program, command.Arguments));
-    QVERIFY(completed.wait(10000));
-    QCOMPARE(shell.ExitCode(), 0);
-    QCOMPARE(farm.Calls().last(),
-             (QStringList{"-vp", encryption, "-gu", login, "-gp", password, "listprocessesinguest", vmx}));
+    ListProcessVistrel_Shell *poller = app->My_ListProcessVistrelShell.get();
+    QVERIFY(poller);
+    list->SetSelected(0, true);
+    poller->Run(); // marks the machine running, then captures its screen
+    QTRY_VERIFY_WITH_TIMEOUT(!list->Cell(0, 0).isEmpty() && !poller->IsBusy(), 20000);
+    window->Update();
+    QTRY_COMPARE_WITH_TIMEOUT(window->Process_Listbox()->ListCount(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!poller->IsBusy(), 20000);
+    app->Quiting_Boolean = true;
+
+    const QStringList credentials{"-vp", encryption, "-gu", login, "-gp", password};
+    QStringList guestCalls;
+    for (const QStringList &call : farm.Calls()) {
+        if (call.contains(QStringLiteral("listprocessesinguest")) || call.contains(QStringLiteral("capturescreen"))) {
+            QCOMPARE(call.mid(0, 6), credentials);
+            QCOMPARE(call.value(7), vmx);
+            guestCalls << call.value(6);
+        }
+    }
+    QVERIFY2(guestCalls.contains(QStringLiteral("listprocessesinguest")), qPrintable(guestCalls.join(' ')));
+    QVERIFY2(guestCalls.contains(QStringLiteral("capturescreen")), qPrintable(guestCalls.join(' ')));
 }
 
 QTEST_MAIN(TestCredentials)
