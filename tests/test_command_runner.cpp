@@ -4,6 +4,7 @@
 #include "dialogs/Run_Window.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
+#include "poller/ListProcessVistrel_Shell.h"
 #include "runners/StopStartRun_Shell.h"
 #include "support/FakeVmrunFarm.h"
 #include "support/TestServices.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void quitClosesCommands_data();
     void quitClosesCommands();
     void secondRunWhileBusyIsIgnored();
+
+    void stoppedMachineLosesItsMarkInTheNextPollCycle();
 
 private:
     void start();
@@ -897,12 +901,14 @@ void TestCommandRunner::finishOffersUpdateAfterGuestCommand_data()
     QTest::addColumn<bool>("simultaneous");
     QTest::addColumn<bool>("processRows");
     QTest::addColumn<bool>("asked");
-    QTest::newRow("kill") << "killprocessinguest" << false << true << true;
-    QTest::newRow("kill across hosts") << "killprocessinguest" << true << true << true;
-    QTest::newRow("run with process rows") << "runprograminguest" << false << true << true;
-    QTest::newRow("run without process rows") << "runprograminguest" << false << false << false;
-    QTest::newRow("stop with process rows") << "stop" << false << true << false;
-    QTest::newRow("start across hosts with process rows") << "start" << true << true << false;
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("kill") << "killprocessinguest" << false << true << true << false;
+    QTest::newRow("kill, Yes") << "killprocessinguest" << false << true << true << true;
+    QTest::newRow("kill across hosts") << "killprocessinguest" << true << true << true << false;
+    QTest::newRow("run with process rows") << "runprograminguest" << false << true << true << false;
+    QTest::newRow("run without process rows") << "runprograminguest" << false << false << false << false;
+    QTest::newRow("stop with process rows") << "stop" << false << true << false << false;
+    QTest::newRow("start across hosts with process rows") << "start" << true << true << false << false;
 }
 
 void TestCommandRunner::finishOffersUpdateAfterGuestCommand()
@@ -911,6 +917,7 @@ void TestCommandRunner::finishOffersUpdateAfterGuestCommand()
     QFETCH(bool, simultaneous);
     QFETCH(bool, processRows);
     QFETCH(bool, asked);
+    QFETCH(bool, yes);
     start();
     const bool running = word != QLatin1String("start");
     addRows({{running, {}, path(0)}, {running, simultaneous ? HostA : QString(), path(1)}});
@@ -924,11 +931,23 @@ void TestCommandRunner::finishOffersUpdateAfterGuestCommand()
     if (simultaneous)
         s->answers.enqueue(true);
     if (asked)
-        s->answers.enqueue(false);
+        s->answers.enqueue(yes);
     run(word, QStringLiteral("/bin/true"));
     QTRY_VERIFY(!runner->IsBusy());
     QCOMPARE(questions().contains(StopStartRun_Shell::UpdateQuestion), asked);
     QVERIFY(s->unexpected.isEmpty());
+    QVERIFY(buttonsEnabled());
+    if (yes) {
+        // Update: the guest processes of the selected machines are listed afresh.
+        const auto listed = [this] {
+            int count = 0;
+            for (const QStringList &call : farm->Calls())
+                count += call.contains(QStringLiteral("listprocessesinguest"));
+            return count;
+        };
+        QTRY_COMPARE(listed(), 2);
+        return;
+    }
     // "No" keeps the process list and the capture.
     QCOMPARE(window->Process_Listbox()->ListCount(), processRows ? 2 : 0);
     QCOMPARE(window->Vistrel_Canvas()->HelpTag(), QStringLiteral("m0\n/vms"));
@@ -1044,6 +1063,26 @@ void TestCommandRunner::secondRunWhileBusyIsIgnored()
     QTRY_VERIFY(!runner->IsBusy());
     QCOMPARE(runnerCalls().size(), 1);
     QVERIFY(farm->IsRunning(QString(), path(1)) == false);
+}
+
+// --- with the poller ---
+
+void TestCommandRunner::stoppedMachineLosesItsMarkInTheNextPollCycle()
+{
+    start();
+    const QString file = s->home + QStringLiteral("/vm one.vmx");
+    QFile(file).open(QIODevice::WriteOnly);
+    addRows({{true, {}, file}});
+    app->My_ListProcessVistrelShell->Run();
+    QTRY_VERIFY(farm->Calls().contains(QStringList{QStringLiteral("list")}));
+    QTRY_VERIFY(!app->My_ListProcessVistrelShell->IsRunning());
+    QCOMPARE(window->VM_Listbox()->Cell(0, 0), QStringLiteral(" "));
+
+    s->answers.enqueue(true);
+    window->StopStartRun(true, false);
+    QTRY_VERIFY(!runner->IsBusy());
+    QVERIFY(!farm->IsRunning(QString(), file));
+    QTRY_COMPARE(window->VM_Listbox()->Cell(0, 0), QString());
 }
 
 QTEST_MAIN(TestCommandRunner)
