@@ -223,7 +223,7 @@ void ListProcessVistrel_Shell::completionTail()
     while (!Host_String.isEmpty()) {
         ListRegisteredVM_Boolean = !ListRegisteredVM_Boolean;
         const QString &head = Host_String.first();
-        if (head.isEmpty() || (app->Host_Dictionary && app->Host_Dictionary->HasKey(head))) {
+        if (app->Host_Dictionary && app->Host_Dictionary->HasKey(head)) {
             startHostListing();
             arm();
             return;
@@ -254,7 +254,12 @@ void ListProcessVistrel_Shell::completionTail()
     } else if (app->SelectedVM_Integer != -1 && !pauseOn()) {
         Vistrel();
     }
-    if (!IsBusy() && listHasRows())
+    if (IsBusy())
+        return;
+    // Nothing started (the machine's row has gone): no sweep or capture is under way any more.
+    Process_Boolean = false;
+    Vistrel_Boolean = false;
+    if (listHasRows())
         arm();
 }
 
