@@ -69,12 +69,11 @@ size_t qHash(const Caseless &key, size_t seed = 0)
     return qHash(QStringView(folded, filled), hash);
 }
 
-// Views into entries, which must outlive the set.
-QSet<Caseless> caselessSet(const QStringList &entries)
+QSet<Caseless> caselessSet(const QList<QStringView> &entries)
 {
     QSet<Caseless> set;
     set.reserve(entries.size());
-    for (const QString &entry : entries)
+    for (QStringView entry : entries)
         set.insert(Caseless{entry});
     return set;
 }
@@ -331,6 +330,15 @@ bool ListProcessVistrel_Shell::takeResult()
 
 QStringList ListProcessVistrel_Shell::ListingEntries(int exitCode, const QString &text, bool registered)
 {
+    QStringList entries;
+    for (QStringView entry : entryViews(exitCode, text, registered))
+        entries.append(entry.toString());
+    return entries;
+}
+
+// The entries as views into text, which must outlive them.
+QList<QStringView> ListProcessVistrel_Shell::entryViews(int exitCode, const QString &text, bool registered)
+{
     if (exitCode != 0)
         return {};
     const QString &header = registered ? RegisteredHeader : RunningHeader;
@@ -340,14 +348,14 @@ QStringList ListProcessVistrel_Shell::ListingEntries(int exitCode, const QString
     const qsizetype countAt = header.size() + 1;
     if (countAt < text.size() && text.at(countAt) == QLatin1Char('0'))
         return {};
-    QStringList entries = text.split(LineFeed);
+    QList<QStringView> entries = QStringView(text).split(LineFeed);
     // Header dropped, then the text behind the last line feed, whatever it holds.
     if (entries.size() < 2)
         return {};
     entries.removeFirst();
     entries.removeLast();
     if (!registered) {
-        for (QString &entry : entries) {
+        for (QStringView &entry : entries) {
             const qsizetype at = BundleMatcher.indexIn(entry);
             if (at >= 0)
                 entry.truncate(at + BundleMarker.size() - 1);
@@ -432,8 +440,7 @@ void ListProcessVistrel_Shell::RegisteredListingStep(int exitCode, const QString
     if (!window || Host_String.isEmpty())
         return;
     const QString head = Host_String.first();
-    const QStringList entries = ListingEntries(exitCode, text, true);
-    const QSet<Caseless> registered = caselessSet(entries);
+    const QSet<Caseless> registered = caselessSet(entryViews(exitCode, text, true));
     ListBox *list = window->VM_Listbox();
     for (int row : rowsOf(head)) {
         if (!same(list->Cell(row, 3), head))
@@ -458,8 +465,7 @@ void ListProcessVistrel_Shell::RunningListingStep(int exitCode, const QString &t
     if (!window || Host_String.isEmpty())
         return;
     const QString head = Host_String.first();
-    const QStringList entries = ListingEntries(exitCode, text, false);
-    const QSet<Caseless> running = caselessSet(entries);
+    const QSet<Caseless> running = caselessSet(entryViews(exitCode, text, false));
     ListBox *list = window->VM_Listbox();
     ListBox *processes = window->Process_Listbox();
     Canvas *canvas = window->Vistrel_Canvas();

@@ -61,6 +61,7 @@ public:
     static QString MissingText();
 
 private:
+    static QList<QStringView> entryViews(int exitCode, const QString &text, bool registered);
     void completed(int exitCode, const QString &text);
     void completionTail();
     void startHostListing();
