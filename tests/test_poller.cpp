@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void startUpAndAddingReachThePoller();
     void cycleOrderFollowsTheHostTable();
     void nextCycleStartsOnePeriodAfterTheEnd();
     void watchdogClosesAHangingCommand();
@@ -226,6 +228,29 @@ QStringList TestPoller::processIds() const
     for (int row = 0; row < processes()->ListCount(); ++row)
         ids << processes()->Cell(row, 0);
     return ids;
+}
+
+void TestPoller::startUpAndAddingReachThePoller()
+{
+    start();
+    addLocal("a", true);
+    s->dialogHandlers.enqueue([](QDialog &) { return int(QDialog::Accepted); }); // the splash
+    window->Event_Open();
+    waitIdle();
+    QCOMPARE(calls(), QStringList({"local list"}));
+    QCOMPARE(dots(), QStringList({"a"}));
+
+    // A machine dropped onto the list: a new cycle at once, which finds it running.
+    farm->ClearCalls();
+    FakeMachine b;
+    b.Path = localPath("b");
+    b.Running = true;
+    farm->AddMachine(QString(), b);
+    QFile(b.Path).open(QIODevice::WriteOnly);
+    window->VM_Listbox_DropObject({b.Path});
+    waitIdle();
+    QCOMPARE(calls(), QStringList({"local list"}));
+    QCOMPARE(dots(), QStringList({"a", "b"}));
 }
 
 void TestPoller::cycleOrderFollowsTheHostTable()
