@@ -3,6 +3,7 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
+#include "poller/VmrunListing.h"
 #include "toolkit/ListBox.h"
 
 #include <QAbstractItemModel>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStringMatcher>
 #include <QTimer>
 #include <QTreeView>
 
@@ -21,10 +21,6 @@ namespace {
 
 const QString LineEnd = QStringLiteral("\n");
 const QChar LineFeed(10);
-const QString RunningHeader = QStringLiteral("Total running VMs:");
-const QString RegisteredHeader = QStringLiteral("Total registered VMs:");
-const QString BundleMarker = QStringLiteral(".vmwarevm/");
-const QStringMatcher BundleMatcher(BundleMarker, Qt::CaseInsensitive);
 
 // Paths, host names and cell texts compare ignoring letter case, everywhere in the program.
 bool same(QStringView a, QStringView b)
@@ -328,42 +324,6 @@ bool ListProcessVistrel_Shell::takeResult()
     return false;
 }
 
-QStringList ListProcessVistrel_Shell::ListingEntries(int exitCode, const QString &text, bool registered)
-{
-    QStringList entries;
-    for (QStringView entry : entryViews(exitCode, text, registered))
-        entries.append(entry.toString());
-    return entries;
-}
-
-// The entries as views into text, which must outlive them.
-QList<QStringView> ListProcessVistrel_Shell::entryViews(int exitCode, const QString &text, bool registered)
-{
-    if (exitCode != 0)
-        return {};
-    const QString &header = registered ? RegisteredHeader : RunningHeader;
-    if (!text.startsWith(header, Qt::CaseInsensitive))
-        return {};
-    // Only the first digit of the count is read: behind the header and its blank.
-    const qsizetype countAt = header.size() + 1;
-    if (countAt < text.size() && text.at(countAt) == QLatin1Char('0'))
-        return {};
-    QList<QStringView> entries = QStringView(text).split(LineFeed);
-    // Header dropped, then the text behind the last line feed, whatever it holds.
-    if (entries.size() < 2)
-        return {};
-    entries.removeFirst();
-    entries.removeLast();
-    if (!registered) {
-        for (QStringView &entry : entries) {
-            const qsizetype at = BundleMatcher.indexIn(entry);
-            if (at >= 0)
-                entry.truncate(at + BundleMarker.size() - 1);
-        }
-    }
-    return entries;
-}
-
 ListProcessVistrel_Shell::ProcessLine ListProcessVistrel_Shell::CutProcessLine(const QString &line)
 {
     return ProcessLine{field(line, QStringLiteral("pid="), true), field(line, QStringLiteral("owner="), true),
@@ -440,7 +400,8 @@ void ListProcessVistrel_Shell::RegisteredListingStep(int exitCode, const QString
     if (!window || Host_String.isEmpty())
         return;
     const QString head = Host_String.first();
-    const QSet<Caseless> registered = caselessSet(entryViews(exitCode, text, true));
+    const QSet<Caseless> registered =
+        caselessSet(VmrunListing::EntryViews(VmrunListing::Kind::Registered, exitCode, text));
     ListBox *list = window->VM_Listbox();
     for (int row : rowsOf(head)) {
         if (!same(list->Cell(row, 3), head))
@@ -465,7 +426,7 @@ void ListProcessVistrel_Shell::RunningListingStep(int exitCode, const QString &t
     if (!window || Host_String.isEmpty())
         return;
     const QString head = Host_String.first();
-    const QSet<Caseless> running = caselessSet(entryViews(exitCode, text, false));
+    const QSet<Caseless> running = caselessSet(VmrunListing::EntryViews(VmrunListing::Kind::Running, exitCode, text));
     ListBox *list = window->VM_Listbox();
     ListBox *processes = window->Process_Listbox();
     Canvas *canvas = window->Vistrel_Canvas();
