@@ -6,6 +6,7 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
+#include "poller/VmrunListing.h"
 #include "support/FakeVmrunFarm.h"
 #include "support/TestServices.h"
 #include "toolkit/ListBox.h"
@@ -154,7 +155,7 @@ int main(int argc, char **argv)
             std::printf("    one host's registered step: %.3f ms\n", t.nsecsElapsed() / 1e6 / 21);
             t.restart();
             for (int k = 0; k < 21; ++k)
-                ListProcessVistrel_Shell::ListingEntries(0, farm.registered.at(0), true);
+                VmrunListing::EntryViews(VmrunListing::Kind::Registered, 0, farm.registered.at(0));
             std::printf("    parsing that listing alone: %.3f ms\n", t.nsecsElapsed() / 1e6 / 21);
         }
         std::printf("  %5d machines: %7.3f ms (min %.3f, max %.3f)\n", machines, times.at(times.size() / 2),

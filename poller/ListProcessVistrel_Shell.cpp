@@ -3,6 +3,7 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
+#include "poller/VmrunListing.h"
 #include "toolkit/ListBox.h"
 
 #include <QAbstractItemModel>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStringMatcher>
 #include <QTimer>
 #include <QTreeView>
 
@@ -21,10 +21,6 @@ namespace {
 
 const QString LineEnd = QStringLiteral("\n");
 const QChar LineFeed(10);
-const QString RunningHeader = QStringLiteral("Total running VMs:");
-const QString RegisteredHeader = QStringLiteral("Total registered VMs:");
-const QString BundleMarker = QStringLiteral(".vmwarevm/");
-const QStringMatcher BundleMatcher(BundleMarker, Qt::CaseInsensitive);
 
 // Paths, host names and cell texts compare ignoring letter case, everywhere in the program.
 bool same(QStringView a, QStringView b)
@@ -69,12 +65,11 @@ size_t qHash(const Caseless &key, size_t seed = 0)
     return qHash(QStringView(folded, filled), hash);
 }
 
-// Views into entries, which must outlive the set.
-QSet<Caseless> caselessSet(const QStringList &entries)
+QSet<Caseless> caselessSet(const QList<QStringView> &entries)
 {
     QSet<Caseless> set;
     set.reserve(entries.size());
-    for (const QString &entry : entries)
+    for (QStringView entry : entries)
         set.insert(Caseless{entry});
     return set;
 }
@@ -223,7 +218,7 @@ void ListProcessVistrel_Shell::completionTail()
     while (!Host_String.isEmpty()) {
         ListRegisteredVM_Boolean = !ListRegisteredVM_Boolean;
         const QString &head = Host_String.first();
-        if (head.isEmpty() || (app->Host_Dictionary && app->Host_Dictionary->HasKey(head))) {
+        if (app->Host_Dictionary && app->Host_Dictionary->HasKey(head)) {
             startHostListing();
             arm();
             return;
@@ -254,7 +249,12 @@ void ListProcessVistrel_Shell::completionTail()
     } else if (app->SelectedVM_Integer != -1 && !pauseOn()) {
         Vistrel();
     }
-    if (!IsBusy() && listHasRows())
+    if (IsBusy())
+        return;
+    // Nothing started (the machine's row has gone): no sweep or capture is under way any more.
+    Process_Boolean = false;
+    Vistrel_Boolean = false;
+    if (listHasRows())
         arm();
 }
 
@@ -322,33 +322,6 @@ bool ListProcessVistrel_Shell::takeResult()
     // row here, and the machine to go on with is chosen afresh from the row as it stands now.
     App()->NextSelectedVM(row);
     return false;
-}
-
-QStringList ListProcessVistrel_Shell::ListingEntries(int exitCode, const QString &text, bool registered)
-{
-    if (exitCode != 0)
-        return {};
-    const QString &header = registered ? RegisteredHeader : RunningHeader;
-    if (!text.startsWith(header, Qt::CaseInsensitive))
-        return {};
-    // Only the first digit of the count is read: behind the header and its blank.
-    const qsizetype countAt = header.size() + 1;
-    if (countAt < text.size() && text.at(countAt) == QLatin1Char('0'))
-        return {};
-    QStringList entries = text.split(LineFeed);
-    // Header dropped, then the text behind the last line feed, whatever it holds.
-    if (entries.size() < 2)
-        return {};
-    entries.removeFirst();
-    entries.removeLast();
-    if (!registered) {
-        for (QString &entry : entries) {
-            const qsizetype at = BundleMatcher.indexIn(entry);
-            if (at >= 0)
-                entry.truncate(at + BundleMarker.size() - 1);
-        }
-    }
-    return entries;
 }
 
 ListProcessVistrel_Shell::ProcessLine ListProcessVistrel_Shell::CutProcessLine(const QString &line)
@@ -427,8 +400,8 @@ void ListProcessVistrel_Shell::RegisteredListingStep(int exitCode, const QString
     if (!window || Host_String.isEmpty())
         return;
     const QString head = Host_String.first();
-    const QStringList entries = ListingEntries(exitCode, text, true);
-    const QSet<Caseless> registered = caselessSet(entries);
+    const QSet<Caseless> registered =
+        caselessSet(VmrunListing::EntryViews(VmrunListing::Kind::Registered, exitCode, text));
     ListBox *list = window->VM_Listbox();
     for (int row : rowsOf(head)) {
         if (!same(list->Cell(row, 3), head))
@@ -453,8 +426,7 @@ void ListProcessVistrel_Shell::RunningListingStep(int exitCode, const QString &t
     if (!window || Host_String.isEmpty())
         return;
     const QString head = Host_String.first();
-    const QStringList entries = ListingEntries(exitCode, text, false);
-    const QSet<Caseless> running = caselessSet(entries);
+    const QSet<Caseless> running = caselessSet(VmrunListing::EntryViews(VmrunListing::Kind::Running, exitCode, text));
     ListBox *list = window->VM_Listbox();
     ListBox *processes = window->Process_Listbox();
     Canvas *canvas = window->Vistrel_Canvas();

@@ -47,9 +47,6 @@ public:
     void CaptureBranch(int exitCode, const QString &text);
     void ProcessListingBranch(int exitCode, const QString &text);
 
-    // The machine paths of a listing; empty when the listing is not valid.
-    static QStringList ListingEntries(int exitCode, const QString &text, bool registered);
-
     struct ProcessLine
     {
         QString Id;

@@ -1,5 +1,7 @@
 #include "poller/VmrunListing.h"
 
+#include <QStringMatcher>
+
 namespace VmrunListing {
 
 namespace {
@@ -25,9 +27,17 @@ bool IsValid(Kind kind, int exitCode, const QString &text)
 
 QStringList Entries(Kind kind, int exitCode, const QString &text)
 {
+    QStringList entries;
+    for (QStringView entry : EntryViews(kind, exitCode, text))
+        entries.append(entry.toString());
+    return entries;
+}
+
+QList<QStringView> EntryViews(Kind kind, int exitCode, const QString &text)
+{
     if (!IsValid(kind, exitCode, text))
         return {};
-    QStringList lines = text.split(QLatin1Char('\n'));
+    QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
     // The header goes, then whatever follows the last line feed; a text without any line feed
     // holds nothing more.
     if (lines.size() < 2)
@@ -35,9 +45,10 @@ QStringList Entries(Kind kind, int exitCode, const QString &text)
     lines.removeFirst();
     lines.removeLast();
     if (kind == Kind::Running) {
-        const QLatin1String bundle(".vmwarevm/");
-        for (QString &line : lines) {
-            const qsizetype at = line.indexOf(bundle, 0, Qt::CaseInsensitive);
+        static const QString bundle = QStringLiteral(".vmwarevm/");
+        static const QStringMatcher matcher(bundle, Qt::CaseInsensitive);
+        for (QStringView &line : lines) {
+            const qsizetype at = matcher.indexIn(line);
             if (at >= 0)
                 line.truncate(at + bundle.size() - 1);
         }

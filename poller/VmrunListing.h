@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // What vmrun prints for "list" and "listregisteredvm": a header with a count, then one machine
 // path per line. The one reader of both listings (the poller's marks and the remote import).
@@ -16,6 +18,8 @@ bool IsValid(Kind kind, int exitCode, const QString &text);
 // The lines between the header and the text after the last line feed; none when not valid.
 // Running listings have a path inside a ".vmwarevm" bundle cut to the bundle folder.
 QStringList Entries(Kind kind, int exitCode, const QString &text);
+// The same entries as views into text, which must outlive them (no copy per entry).
+QList<QStringView> EntryViews(Kind kind, int exitCode, const QString &text);
 
 // A machine of a remote host's registered listing, as its row shows it.
 struct RegisteredMachine

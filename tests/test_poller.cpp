@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void startUpAndAddingReachThePoller();
     void cycleOrderFollowsTheHostTable();
     void nextCycleStartsOnePeriodAfterTheEnd();
     void watchdogClosesAHangingCommand();
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void updateDuringProcessListing();
     void updateDuringCapture();
     void updateWithNoEligibleMachine();
+    void runWithNothingToList();
     void pauseStopsCapturesOnly();
     void quittingWhileBusyStartsNothing();
     void processLines_data();
@@ -227,6 +230,29 @@ QStringList TestPoller::processIds() const
     return ids;
 }
 
+void TestPoller::startUpAndAddingReachThePoller()
+{
+    start();
+    addLocal("a", true);
+    s->dialogHandlers.enqueue([](QDialog &) { return int(QDialog::Accepted); }); // the splash
+    window->Event_Open();
+    waitIdle();
+    QCOMPARE(calls(), QStringList({"local list"}));
+    QCOMPARE(dots(), QStringList({"a"}));
+
+    // A machine dropped onto the list: a new cycle at once, which finds it running.
+    farm->ClearCalls();
+    FakeMachine b;
+    b.Path = localPath("b");
+    b.Running = true;
+    farm->AddMachine(QString(), b);
+    QFile(b.Path).open(QIODevice::WriteOnly);
+    window->VM_Listbox_DropObject({b.Path});
+    waitIdle();
+    QCOMPARE(calls(), QStringList({"local list"}));
+    QCOMPARE(dots(), QStringList({"a", "b"}));
+}
+
 void TestPoller::cycleOrderFollowsTheHostTable()
 {
     start();
@@ -268,7 +294,7 @@ void TestPoller::cycleOrderFollowsTheHostTable()
 
 void TestPoller::nextCycleStartsOnePeriodAfterTheEnd()
 {
-    const int period = 300;
+    const int period = 600;
     start(period);
     addHost("esxA");
     addRemote("esxA", "ra", true);
@@ -303,14 +329,14 @@ void TestPoller::nextCycleStartsOnePeriodAfterTheEnd()
 
 void TestPoller::watchdogClosesAHangingCommand()
 {
-    start(300);
+    start(2000);
     addLocal("a", true);
     addHost("esxA");
     addRemote("esxA", "ra", true);
     cycle();
     QCOMPARE(dots(), QStringList({"a", "ra"}));
 
-    p()->My_Timer->SetPeriod(300);
+    p()->My_Timer->SetPeriod(500);
     farm->ClearCalls();
     farm->AddFault({.Command = "list", .Host = "", .Times = 1, .Hang = true});
     p()->Run();
@@ -322,7 +348,7 @@ void TestPoller::watchdogClosesAHangingCommand()
 
 void TestPoller::unstartableOrUnbuildableCommandsDoNotStall()
 {
-    start(200);
+    start(2000);
     addLocal("a", true);
     addHost("esxA");
     addRemote("esxA", "ra", true);
@@ -338,6 +364,7 @@ void TestPoller::unstartableOrUnbuildableCommandsDoNotStall()
 
     // vmrun that cannot start: every listing fails, and cycles keep coming.
     app->vmRun_String = QDir(s->root()).filePath("no such vmrun");
+    p()->My_Timer->SetPeriod(100);
     int completions = 0;
     connect(p(), &AsyncShell::Completed, this, [&] { ++completions; });
     QTRY_VERIFY_WITH_TIMEOUT(completions >= 4, 20000);
@@ -685,6 +712,32 @@ void TestPoller::updateWithNoEligibleMachine()
     QCOMPARE(calls(), QStringList({"listprocessesinguest a.vmx"}));
     QCOMPARE(processIds(), QStringList());
     QVERIFY(window->Vistrel_Picture.isNull());
+
+    // A sweep asked for during a host listing, then the selection cleared: no listing for row -1.
+    farm->ClearCalls();
+    farm->AddFault({.Command = "list", .Host = "", .Times = 1, .Gate = "h"});
+    p()->Run();
+    QTRY_COMPARE(farm->GateWaiters("h"), 1);
+    list()->SetSelected(a, true);
+    QVERIFY(p()->Exit_Boolean);
+    list()->ClearSelection();
+    farm->ReleaseGate("h");
+    waitIdle();
+    QCOMPARE(calls(), QStringList({"local list"}));
+    QCOMPARE(p()->My_Timer->GetMode(), ModeTimer::Single);
+}
+
+void TestPoller::runWithNothingToList()
+{
+    start();
+    // Only a remote row whose host is not in the host table.
+    list()->AddRow({QString(), "orphan", "[ds1] orphan", "gone"});
+    list()->SetCellTag(0, 2, QStringLiteral("[ds1] orphan/orphan.vmx"));
+    p()->Run();
+    QVERIFY(idle());
+    QCOMPARE(p()->My_Timer->GetMode(), ModeTimer::Off);
+    QTest::qWait(50);
+    QCOMPARE(calls(), QStringList());
 }
 
 void TestPoller::pauseStopsCapturesOnly()
