@@ -3,6 +3,7 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
+#include "poller/VmrunListing.h"
 #include "toolkit/ListBox.h"
 
 #include <QAbstractItemModel>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStringMatcher>
 #include <QTimer>
 #include <QTreeView>
 
@@ -21,10 +21,6 @@ namespace {
 
 const QString LineEnd = QStringLiteral("\n");
 const QChar LineFeed(10);
-const QString RunningHeader = QStringLiteral("Total running VMs:");
-const QString RegisteredHeader = QStringLiteral("Total registered VMs:");
-const QString BundleMarker = QStringLiteral(".vmwarevm/");
-const QStringMatcher BundleMatcher(BundleMarker, Qt::CaseInsensitive);
 
 // Paths, host names and cell texts compare ignoring letter case, everywhere in the program.
 bool same(QStringView a, QStringView b)
@@ -326,29 +322,8 @@ bool ListProcessVistrel_Shell::takeResult()
 
 QStringList ListProcessVistrel_Shell::ListingEntries(int exitCode, const QString &text, bool registered)
 {
-    if (exitCode != 0)
-        return {};
-    const QString &header = registered ? RegisteredHeader : RunningHeader;
-    if (!text.startsWith(header, Qt::CaseInsensitive))
-        return {};
-    // Only the first digit of the count is read: behind the header and its blank.
-    const qsizetype countAt = header.size() + 1;
-    if (countAt < text.size() && text.at(countAt) == QLatin1Char('0'))
-        return {};
-    QStringList entries = text.split(LineFeed);
-    // Header dropped, then the text behind the last line feed, whatever it holds.
-    if (entries.size() < 2)
-        return {};
-    entries.removeFirst();
-    entries.removeLast();
-    if (!registered) {
-        for (QString &entry : entries) {
-            const qsizetype at = BundleMatcher.indexIn(entry);
-            if (at >= 0)
-                entry.truncate(at + BundleMarker.size() - 1);
-        }
-    }
-    return entries;
+    return VmrunListing::Entries(registered ? VmrunListing::Kind::Registered : VmrunListing::Kind::Running, exitCode,
+                                 text);
 }
 
 ListProcessVistrel_Shell::ProcessLine ListProcessVistrel_Shell::CutProcessLine(const QString &line)

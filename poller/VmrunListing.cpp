@@ -1,5 +1,7 @@
 #include "poller/VmrunListing.h"
 
+#include <QStringMatcher>
+
 namespace VmrunListing {
 
 namespace {
@@ -35,9 +37,11 @@ QStringList Entries(Kind kind, int exitCode, const QString &text)
     lines.removeFirst();
     lines.removeLast();
     if (kind == Kind::Running) {
-        const QLatin1String bundle(".vmwarevm/");
+        // A path inside a bundle names the bundle folder.
+        static const QString bundle = QStringLiteral(".vmwarevm/");
+        static const QStringMatcher matcher(bundle, Qt::CaseInsensitive);
         for (QString &line : lines) {
-            const qsizetype at = line.indexOf(bundle, 0, Qt::CaseInsensitive);
+            const qsizetype at = matcher.indexIn(line);
             if (at >= 0)
                 line.truncate(at + bundle.size() - 1);
         }
