@@ -1,5 +1,6 @@
 // Generated and mutated inputs, from a fixed seed, for every reader of outside text: the vmrun
-// listings and registered entries, the stored option texts and row tags, and Quote's inverses.
+// listings, registered entries and guest process lines, the stored option texts and row tags, the
+// IPv4 range of the remote host sheet, and Quote's inverses.
 // Nothing may crash or hang (the sanitizer build runs this too); what Quote writes decodes back.
 #include "app/HostTable.h"
 #include "app/Quoting.h"
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void registeredEntries();
     void importOfMutatedListings();
     void ipv4Ranges();
+    void processLines();
 };
 
 void TestParsersFuzz::quoteRoundTrip()
@@ -336,6 +338,30 @@ void TestParsersFuzz::ipv4Ranges()
         }
     }
     QVERIFY(ranges > 100);
+}
+
+// A guest process line as vmrun prints it gives its three fields back; any other line is cut safely.
+void TestParsersFuzz::processLines()
+{
+    Fuzz f(Seed + 7);
+    QString plain = Alphabet;
+    plain.remove(QLatin1Char('\n'));
+    QString owners = plain;
+    owners.remove(QLatin1Char(','));
+    for (int i = 0; i < 20000; ++i) {
+        const QString id = QString::number(f.Below(100000));
+        const QString owner = f.Text(12, owners);
+        const QString command = f.Text(30, plain + QStringLiteral(",="));
+        const QString line = "pid=" + id + ", owner=" + owner + ", cmd=" + command;
+        if (!command.contains(QStringLiteral("cmd="), Qt::CaseInsensitive)) {
+            const ListProcessVistrel_Shell::ProcessLine cut = ListProcessVistrel_Shell::CutProcessLine(line);
+            QCOMPARE(cut.Id, id);
+            QCOMPARE(cut.Owner, owner);
+            QCOMPARE(cut.Command, command);
+        }
+        ListProcessVistrel_Shell::CutProcessLine(f.Mutate(line));
+        ListProcessVistrel_Shell::CutProcessLine(f.Text(40));
+    }
 }
 
 QTEST_MAIN(TestParsersFuzz)
