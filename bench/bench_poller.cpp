@@ -6,7 +6,6 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
-#include "poller/VmrunListing.h"
 #include "support/FakeVmrunFarm.h"
 #include "support/TestServices.h"
 #include "toolkit/ListBox.h"
@@ -18,6 +17,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -103,6 +103,19 @@ void fullCycle(ListProcessVistrel_Shell &poller, const Farm &farm)
     }
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 double cpuMs(int who)
 {
     rusage usage{};
@@ -128,38 +141,26 @@ int main(int argc, char **argv)
         return 1;
     const QString folder = QDir(services.root()).filePath(QStringLiteral("machines"));
 
-    std::printf("One poll cycle's own work (file check, 41 listing steps, marks), median of 21:\n");
+    // Wall time, and the thread's CPU time, which other work on a busy machine does not inflate.
+    std::printf("One poll cycle's own work (file check, 41 listing steps, marks), median of 41:\n");
     for (int machines : {1250, 2500, 5000}) {
         const Farm farm = build(app, machines, folder);
         fullCycle(poller, farm); // first marks
         QCoreApplication::processEvents();
-        QList<double> times;
-        for (int run = 0; run < 21; ++run) {
+        QList<double> wall, cpu, fileCheck;
+        for (int run = 0; run < 41; ++run) {
             QElapsedTimer timer;
             timer.start();
+            const double cpu0 = threadCpuMs();
             fullCycle(poller, farm);
-            times << timer.nsecsElapsed() / 1e6;
+            cpu << threadCpuMs() - cpu0;
+            wall << timer.nsecsElapsed() / 1e6;
+            const double check0 = threadCpuMs();
+            poller.LocalFileCheck();
+            fileCheck << threadCpuMs() - check0;
         }
-        std::sort(times.begin(), times.end());
-        {
-            QElapsedTimer t;
-            t.start();
-            for (int k = 0; k < 21; ++k)
-                poller.LocalFileCheck();
-            std::printf("    file check alone: %.3f ms\n", t.nsecsElapsed() / 1e6 / 21);
-            t.restart();
-            for (int k = 0; k < 21; ++k) {
-                poller.Host_String = {farm.hosts.at(0)};
-                poller.RegisteredListingStep(0, farm.registered.at(0));
-            }
-            std::printf("    one host's registered step: %.3f ms\n", t.nsecsElapsed() / 1e6 / 21);
-            t.restart();
-            for (int k = 0; k < 21; ++k)
-                VmrunListing::EntryViews(VmrunListing::Kind::Registered, 0, farm.registered.at(0));
-            std::printf("    parsing that listing alone: %.3f ms\n", t.nsecsElapsed() / 1e6 / 21);
-        }
-        std::printf("  %5d machines: %7.3f ms (min %.3f, max %.3f)\n", machines, times.at(times.size() / 2),
-                    times.first(), times.last());
+        std::printf("  %5d machines: wall %7.3f ms, CPU %7.3f ms (of which the file check %.3f ms)\n", machines,
+                    median(wall), median(cpu), median(fileCheck));
     }
 
     if (qEnvironmentVariableIsSet("BENCH_PROFILE")) {
