@@ -62,6 +62,7 @@ private Q_SLOTS:
     void windowCommandWithoutSelection_data();
     void windowCommandWithoutSelection();
     void declinedQuestionChangesNothing();
+    void withoutVmrunCommandsDoNothing();
     void windowRun_data();
     void windowRun();
 
@@ -380,6 +381,24 @@ void TestCommandRunner::declinedQuestionChangesNothing()
     QVERIFY(buttonsEnabled());
     QTest::qWait(50);
     QVERIFY(runnerCalls().isEmpty());
+}
+
+// Without vmrun there is no runner: no question promises a command that cannot run.
+void TestCommandRunner::withoutVmrunCommandsDoNothing()
+{
+    app = std::make_unique<Zelquorn_Application>(*s);
+    app->Event_Open();
+    window = app->MainWindow();
+    QVERIFY(!app->My_StopStartRunShell);
+    ListBox *list = window->VM_Listbox();
+    list->AddRow({QStringLiteral(" "), QStringLiteral("m0"), path(0), QString()});
+    list->SelectAll();
+    window->StopStartRun(true, false);
+    window->StopStartRun(false, true);
+    window->StopStartRun(false, false);
+    QVERIFY(s->messages.isEmpty());
+    QVERIFY(s->dialogsShown.isEmpty());
+    app.reset(); // cleanup() expects a runner
 }
 
 // The Run command through its sheet: how the sheet is left, and which rows are selected.
