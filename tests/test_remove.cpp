@@ -2,6 +2,7 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
+#include "poller/ListProcessVistrel_Shell.h"
 #include "support/TestServices.h"
 #include "toolkit/ListBox.h"
 
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void removes_data();
     void removes();
     void lastRowOfAHostLater();
+    void removedMachinesAreNotListed();
     void withoutVmrun();
 
 private:
@@ -184,6 +186,25 @@ void TestRemove::lastRowOfAHostLater()
     window->Remove();
     QCOMPARE(names(), (QStringList{"L1", "d", "e", "L2"}));
     QCOMPARE(hostKeys(), (QStringList{"esx2", "esx9"}));
+}
+
+// Removing selected rows one by one must not start a guest process listing of a machine that
+// is about to go: one Update at the end, with nothing selected.
+void TestRemove::removedMachinesAreNotListed()
+{
+    select({1, 3, 5});
+    for (int row : {1, 3}) {
+        list()->SetCell(row, 0, QStringLiteral("running"));
+        list()->SetRowTag(row, QChar(30) + QStringLiteral("-gu joe"));
+    }
+    window->Process_Listbox()->AddRow({"42", "root", "/bin/sh", "a", "/vms", ""});
+    ListProcessVistrel_Shell *poller = app->My_ListProcessVistrelShell.get();
+    QVERIFY(!poller->IsBusy());
+    s->answers.enqueue(true);
+    window->Remove();
+    QCOMPARE(names(), (QStringList{"L1", "b", "d", "L2"}));
+    QCOMPARE(window->Process_Listbox()->ListCount(), 0);
+    QVERIFY(!poller->IsBusy());
 }
 
 // Without vmrun the rows still go, and the saved hosts are kept in step all the same.

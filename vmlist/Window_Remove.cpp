@@ -5,6 +5,7 @@
 #include "toolkit/ListBox.h"
 
 #include <QSet>
+#include <QSignalBlocker>
 
 void Zelquorn_Window::Remove()
 {
@@ -20,6 +21,9 @@ void Zelquorn_Window::Remove()
         return;
 
     HostTable *hosts = app->Host_Dictionary.get();
+    // Each selected row that goes would run Update on its own and could start a guest process
+    // listing of a machine about to go; the one Update below serves them all.
+    QSignalBlocker quiet(list);
     if (list->SelCount() == list->ListCount()) {
         list->DeleteAllRows();
         if (hosts)
@@ -50,6 +54,7 @@ void Zelquorn_Window::Remove()
                 hosts->Remove(host);
         }
     }
+    quiet.unblock();
     Update();
 }
 
