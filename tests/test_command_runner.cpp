@@ -492,6 +492,13 @@ void TestCommandRunner::eligibility_data()
     QTest::newRow("a row tag its sheet cannot have written is skipped")
         << "stop" << QList<Row>{{true, {}, path(0), QStringLiteral("-vp unquoted") + RS}, {true, {}, path(1)}}
         << QList<int>{1};
+    // Skipped for its host or its encryption option before its guest login is looked at: no notice.
+    QTest::newRow("run: a row of a host that left the table, without login, is skipped")
+        << "runprograminguest" << QList<Row>{{true, QStringLiteral("gone"), path(0), noLogin}, {true, {}, path(1)}}
+        << QList<int>{1};
+    QTest::newRow("run: a row with an unreadable encryption option, without login, is skipped")
+        << "runprograminguest"
+        << QList<Row>{{true, {}, path(0), QStringLiteral("-vp unquoted") + RS}, {true, {}, path(1)}} << QList<int>{1};
 }
 
 void TestCommandRunner::eligibility()
