@@ -328,10 +328,10 @@ VmrunCommand VmrunCommandBuilder::RunnerCommand(const VmrunMachine &machine, con
 
     VmrunCommand command = begin();
     QStringList parts;
+    // Checked in the order of the line's parts: the runner tells a missing guest login apart from
+    // a row it skips, and a row skipped for its host or encryption option never asks for a login.
     if (!command.Valid || !hostPart(machine.Host, command, parts))
         return command;
-    if (machine.Path.isEmpty())
-        return invalid(VmrunCommand::Problem::BadPath);
     const QString encryption = EncryptionField(machine.RowTag);
     if (!DecodeEncryptionOption(encryption, command.Arguments))
         return invalid(VmrunCommand::Problem::MalformedOptions);
@@ -347,6 +347,8 @@ VmrunCommand VmrunCommandBuilder::RunnerCommand(const VmrunMachine &machine, con
             guestLogin[separator] = Blank;
         parts << guestLogin;
     }
+    if (machine.Path.isEmpty())
+        return invalid(VmrunCommand::Problem::BadPath);
     parts << commandWord << Zelquorn_Application::Quote(machine.Path, false);
     command.Arguments << commandWord << machine.Path;
     if (kill) {

@@ -90,15 +90,16 @@ void StopStartRun_Shell::Run()
             continue;
 
         const VmrunMachine machine{source->Cell(row, hostColumn), source->CellTag(row, pathTag), source->RowTag(row)};
-        if (Process_Boolean && RowTag::GuestLogin(machine.RowTag).isEmpty()) {
+        const QString further =
+            !Process_Boolean ? QString() : (Stop_Boolean ? source->Cell(row, 0) : app->Parameters_String);
+        VmrunCommand command = builder.RunnerCommand(machine, word, further);
+        // The login is looked at only once the host and the encryption option have given their parts.
+        if (Process_Boolean && command.problem == VmrunCommand::Problem::NoGuestLogin) {
             app->MessageBox(GuestCommandNotice, false);
             clearCommands();
             Thread_Boolean = false;
             return;
         }
-        const QString further =
-            !Process_Boolean ? QString() : (Stop_Boolean ? source->Cell(row, 0) : app->Parameters_String);
-        VmrunCommand command = builder.RunnerCommand(machine, word, further);
         // No command for a host that has left the host table, a process id that is not all
         // digits, or stored options that cannot be read back: the row is skipped.
         if (!command.Valid)

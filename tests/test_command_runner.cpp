@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTest>
@@ -93,6 +94,7 @@ private Q_SLOTS:
 
     void quitClosesCommands_data();
     void quitClosesCommands();
+    void quitWhileTheQuestionIsUpStartsNothing();
     void secondRunWhileBusyIsIgnored();
 
     void stoppedMachineLosesItsMarkInTheNextPollCycle();
@@ -309,6 +311,7 @@ void TestCommandRunner::windowCommands()
         s->answers.enqueue(false); // the update offer
     window->StopStartRun(stop, start);
     QCOMPARE(questions().value(0), question);
+    QVERIFY(s->messages.first().question && !s->messages.first().caution);
     QCOMPARE(app->Command_String, word);
     QCOMPARE(runner->Stop_Boolean, stopFlag);
     QCOMPARE(runner->Process_Boolean, processFlag);
@@ -492,6 +495,13 @@ void TestCommandRunner::eligibility_data()
     QTest::newRow("a row tag its sheet cannot have written is skipped")
         << "stop" << QList<Row>{{true, {}, path(0), QStringLiteral("-vp unquoted") + RS}, {true, {}, path(1)}}
         << QList<int>{1};
+    // Skipped for its host or its encryption option before its guest login is looked at: no notice.
+    QTest::newRow("run: a row of a host that left the table, without login, is skipped")
+        << "runprograminguest" << QList<Row>{{true, QStringLiteral("gone"), path(0), noLogin}, {true, {}, path(1)}}
+        << QList<int>{1};
+    QTest::newRow("run: a row with an unreadable encryption option, without login, is skipped")
+        << "runprograminguest"
+        << QList<Row>{{true, {}, path(0), QStringLiteral("-vp unquoted") + RS}, {true, {}, path(1)}} << QList<int>{1};
 }
 
 void TestCommandRunner::eligibility()
@@ -775,8 +785,20 @@ void TestCommandRunner::hostSpanQuestion()
     }
     if (asked)
         s->answers.enqueue(true);
+    // The buttons are off before the question shows, and nothing runs until it is answered.
+    bool offWhileAsked = false;
+    int callsWhileAsked = -1;
+    s->whileShown = [&](QMessageBox &) {
+        offWhileAsked = buttonsDisabled();
+        callsWhileAsked = runnerCalls().size();
+    };
     run(QStringLiteral("stop"));
     QCOMPARE(questions(), asked ? QStringList{StopStartRun_Shell::SimultaneousQuestion} : QStringList{});
+    if (asked) {
+        QVERIFY(s->messages.first().question && !s->messages.first().caution);
+        QVERIFY(offWhileAsked);
+        QCOMPARE(callsWhileAsked, 0);
+    }
     QStringList keys;
     for (const QString &element : runner->Command_String)
         keys << element.section(US, 0, 0);
@@ -954,6 +976,8 @@ void TestCommandRunner::finishOffersUpdateAfterGuestCommand()
     run(word, QStringLiteral("/bin/true"));
     QTRY_VERIFY(!runner->IsBusy());
     QCOMPARE(questions().contains(StopStartRun_Shell::UpdateQuestion), asked);
+    for (const TestServices::Message &message : s->messages)
+        QVERIFY(message.question && !message.caution);
     QVERIFY(s->unexpected.isEmpty());
     QVERIFY(buttonsEnabled());
     if (yes) {
@@ -1047,6 +1071,21 @@ void TestCommandRunner::quitClosesCommands()
     QCOMPARE(runner->My_Timer->GetMode(), ModeTimer::Off);
     QCOMPARE(questions(), QStringList{StopStartRun_Shell::SimultaneousQuestion}); // no update offer
     QVERIFY(buttonsDisabled());
+}
+
+void TestCommandRunner::quitWhileTheQuestionIsUpStartsNothing()
+{
+    start();
+    addRows({{true, {}, path(0)}, {true, HostA, path(1)}});
+    s->whileShown = [this](QMessageBox &) { QVERIFY(!app->Event_CancelClose()); };
+    s->answers.enqueue(true);
+    run(QStringLiteral("stop"));
+    QCOMPARE(questions(), QStringList{StopStartRun_Shell::SimultaneousQuestion});
+    QTest::qWait(100);
+    QVERIFY(runnerCalls().isEmpty());
+    QVERIFY(runner->Command_String.isEmpty() && runner->Host_Shell.empty());
+    QCOMPARE(runner->My_Timer->GetMode(), ModeTimer::Off);
+    QVERIFY(farm->IsRunning(QString(), path(0)) && farm->IsRunning(HostA, path(1)));
 }
 
 void TestCommandRunner::secondRunWhileBusyIsIgnored()
