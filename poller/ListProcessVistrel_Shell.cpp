@@ -487,7 +487,9 @@ void ListProcessVistrel_Shell::CaptureBranch(int exitCode, const QString &text)
     window->Vistrel_ProgressWheel()->setVisible(false);
     const QString help = list->CellHelpTag(row, 1);
     if (exitCode == 0) {
-        window->Vistrel_Picture = QPixmap(app->CapturePath());
+        // Not QPixmap's own loader: it caches by file name, size and time stamp to the second, and
+        // would hand back the previous capture for a new file that matches it there.
+        window->Vistrel_Picture = QPixmap::fromImage(QImage(app->CapturePath()));
         QString identity = list->Cell(row, 1) + LineEnd + list->Cell(row, 2);
         if (!list->Cell(row, 3).isEmpty())
             identity += LineEnd + list->Cell(row, 3);

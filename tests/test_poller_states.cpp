@@ -8,6 +8,7 @@
 #include "toolkit/ListBox.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void wheelsFollowTheCommands();
     void updateWithoutMachineDuringCapture();
     void updateWhileZoomed();
+    void eachCaptureIsReadFromItsFile();
 
 private:
     void start();
@@ -191,6 +193,29 @@ void TestPollerStates::updateWhileZoomed()
     waitIdle();
     QVERIFY(window->IsZoomed());
     QVERIFY(!window->Vistrel_Picture.isNull());
+}
+
+void TestPollerStates::eachCaptureIsReadFromItsFile()
+{
+    start();
+    const int a = addLocal("a", true);
+    const int b = addLocal("b", true);
+    // Two screens whose picture files differ only in one colour byte: the same size on disk.
+    farm->SetScreen(QString(), localPath("a"), 8, 6, QStringLiteral("#ff0000"));
+    farm->SetScreen(QString(), localPath("b"), 8, 6, QStringLiteral("#fe0000"));
+    list()->SetSelected(a, true);
+    list()->SetSelected(b, true);
+    // Both captures within one second of the clock, so the two files share their time stamp too.
+    while (QDateTime::currentMSecsSinceEpoch() % 1000 > 50)
+        QTest::qWait(5);
+    p()->Run();
+    waitIdle();
+    QCOMPARE(window->Vistrel_Canvas()->HelpTag(), QStringLiteral("a\n~/vms"));
+    QCOMPARE(window->Vistrel_Picture.toImage().pixelColor(0, 0).name(), QStringLiteral("#ff0000"));
+    p()->Run();
+    waitIdle();
+    QCOMPARE(window->Vistrel_Canvas()->HelpTag(), QStringLiteral("b\n~/vms"));
+    QCOMPARE(window->Vistrel_Picture.toImage().pixelColor(0, 0).name(), QStringLiteral("#fe0000"));
 }
 
 QTEST_MAIN(TestPollerStates)
