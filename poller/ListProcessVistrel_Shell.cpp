@@ -10,12 +10,13 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QTimer>
 #include <QTreeView>
+#include <QtEndian>
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -28,51 +29,109 @@ bool same(QStringView a, QStringView b)
     return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
-// A text as a hash key that ignores letter case, without folding a copy of it.
-struct Caseless
+// A hash of the text as folded to ignore letter case: texts equal ignoring case hash equal. Four
+// UTF-16 units go at a time while they are ASCII, which paths and host names nearly always are.
+size_t caselessHash(QStringView text)
 {
-    QStringView text;
-    bool operator==(const Caseless &other) const { return same(text, other.text); }
-};
-
-size_t qHash(const Caseless &key, size_t seed = 0)
-{
-    // The folded text, hashed as Qt hashes any text; equal ignoring case gives equal folds.
-    constexpr qsizetype Chunk = 256;
-    char16_t folded[Chunk];
-    size_t hash = seed;
-    const QChar *unit = key.text.data();
-    const qsizetype size = key.text.size();
-    qsizetype filled = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        char16_t c = unit[i].unicode();
-        if (c < 128) {
-            if (c >= 'A' && c <= 'Z')
-                c += 'a' - 'A';
-            folded[filled++] = c;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < size && unit[i + 1].isLowSurrogate()) {
-            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(c, unit[++i].unicode()));
-            folded[filled++] = QChar::highSurrogate(point);
-            folded[filled++] = QChar::lowSurrogate(point);
-        } else {
-            folded[filled++] = QChar::toCaseFolded(c);
+    constexpr quint64 Ascii = 0xFF80FF80FF80FF80ull;
+    constexpr quint64 Bit7 = 0x0080008000800080ull;
+    const quint64 seed = quint64(QHashSeed::globalSeed());
+    quint64 hash = seed ^ 0x9E3779B97F4A7C15ull;
+    quint64 pending = 0; // folded units not yet mixed in, the first in the low bits
+    int pendingCount = 0;
+    qsizetype units = 0;
+    auto mix = [&hash](quint64 word) {
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+    };
+    auto unit = [&](char16_t c) {
+        pending |= quint64(c) << (16 * pendingCount);
+        ++units;
+        if (++pendingCount == 4) {
+            mix(pending);
+            pending = 0;
+            pendingCount = 0;
         }
-        if (filled >= Chunk - 1) {
-            hash = qHash(QStringView(folded, filled), hash);
-            filled = 0;
+    };
+    const char16_t *data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        if (pendingCount == 0 && i + 4 <= size) {
+            quint64 word = qFromLittleEndian<quint64>(data + i);
+            if ((word & Ascii) == 0) {
+                // Per unit: bit 7 of c + 0x3F is set from 'A' on, bit 7 of c + 0x25 from '[' on.
+                const quint64 fromA = word + 0x003F003F003F003Full;
+                const quint64 pastZ = word + 0x0025002500250025ull;
+                word |= (fromA & ~pastZ & Bit7) >> 2;
+                mix(word);
+                units += 4;
+                i += 4;
+                continue;
+            }
+        }
+        const char16_t c = data[i++];
+        if (c < 128)
+            unit(c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c);
+        else if (QChar::isHighSurrogate(c) && i < size && QChar::isLowSurrogate(data[i])) {
+            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(c, data[i++]));
+            unit(QChar::highSurrogate(point));
+            unit(QChar::lowSurrogate(point));
+        } else {
+            unit(QChar::toCaseFolded(c));
         }
     }
-    return qHash(QStringView(folded, filled), hash);
+    if (pendingCount > 0)
+        mix(pending);
+    mix(quint64(units));
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return size_t(hash);
 }
 
-QSet<Caseless> caselessSet(const QList<QStringView> &entries)
+// The entries of a listing, looked up ignoring letter case with a hash computed once per text.
+class CaselessSet
 {
-    QSet<Caseless> set;
-    set.reserve(entries.size());
-    for (QStringView entry : entries)
-        set.insert(Caseless{entry});
-    return set;
-}
+public:
+    explicit CaselessSet(const QList<QStringView> &entries)
+    {
+        size_t capacity = 16;
+        while (capacity < size_t(entries.size()) * 2)
+            capacity *= 2;
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+        for (QStringView entry : entries) {
+            const size_t hash = caselessHash(entry);
+            Slot *slot = find(entry, hash);
+            if (!slot->used)
+                *slot = Slot{hash, entry, true};
+        }
+    }
+
+    bool contains(QStringView text, size_t hash) const { return find(text, hash)->used; }
+
+private:
+    struct Slot
+    {
+        size_t hash = 0;
+        QStringView text;
+        bool used = false;
+    };
+
+    // The slot holding the text, or the free slot where it would go.
+    Slot *find(QStringView text, size_t hash) const
+    {
+        for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Slot &slot = slots_[at];
+            if (!slot.used || (slot.hash == hash && same(slot.text, text)))
+                return const_cast<Slot *>(&slot);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
 
 Zelquorn_Window *mainWindow()
 {
@@ -367,6 +426,24 @@ QList<int> ListProcessVistrel_Shell::rowsOf(const QString &host)
     return rows;
 }
 
+const ListProcessVistrel_Shell::RowKey &ListProcessVistrel_Shell::rowKey(ListBox *list, int row)
+{
+    if (rowKeys_.size() != size_t(list->ListCount()))
+        rowKeys_.resize(list->ListCount());
+    RowKey &key = rowKeys_[row];
+    // The key holds a share of the path it was made from, so a path that was changed since is held
+    // elsewhere: the same place means the same text.
+    const QStringView path = list->CellTagView(row, 2);
+    if (!key.made || key.path.size() != path.size() || (!path.isEmpty() && key.path.constData() != path.data())) {
+        key.made = true;
+        key.path = list->CellTag(row, 2);
+        key.hash = caselessHash(key.path);
+        key.local.clear();
+        key.encoded = false;
+    }
+    return key;
+}
+
 bool ListProcessVistrel_Shell::LocalFileCheck()
 {
     if (!mainWindow())
@@ -374,14 +451,19 @@ bool ListProcessVistrel_Shell::LocalFileCheck()
     ListBox *list = mainWindow()->VM_Listbox();
     bool sawLocal = false;
     for (int row : rowsOf(QString())) {
-        if (!list->Cell(row, 3).isEmpty())
+        if (!list->CellView(row, 3).isEmpty())
             continue;
         sawLocal = true;
         // A folder or a file: one look at the file system answers both.
-        const QString path = list->CellTag(row, 2);
+        const RowKey &key = rowKey(list, row);
+        if (!key.encoded) {
+            RowKey &writable = rowKeys_[row];
+            writable.local = QFile::encodeName(key.path);
+            writable.encoded = true;
+        }
         struct stat info;
-        const bool found = !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0;
-        const bool marked = !list->CellTag(row, 0).isEmpty();
+        const bool found = !key.path.isEmpty() && ::stat(key.local.constData(), &info) == 0;
+        const bool marked = !list->CellTagView(row, 0).isEmpty();
         if (found == !marked)
             continue;
         list->SetCellTag(row, 0, found ? QString() : QStringLiteral(" "));
@@ -400,15 +482,14 @@ void ListProcessVistrel_Shell::RegisteredListingStep(int exitCode, const QString
     if (!window || Host_String.isEmpty())
         return;
     const QString head = Host_String.first();
-    const QSet<Caseless> registered =
-        caselessSet(VmrunListing::EntryViews(VmrunListing::Kind::Registered, exitCode, text));
+    const CaselessSet registered(VmrunListing::EntryViews(VmrunListing::Kind::Registered, exitCode, text));
     ListBox *list = window->VM_Listbox();
     for (int row : rowsOf(head)) {
-        if (!same(list->Cell(row, 3), head))
+        if (!same(list->CellView(row, 3), head))
             continue;
-        const QString path = list->CellTag(row, 2);
-        const bool missing = !registered.contains(Caseless{path});
-        const bool marked = !list->CellTag(row, 0).isEmpty();
+        const RowKey &key = rowKey(list, row);
+        const bool missing = !registered.contains(key.path, key.hash);
+        const bool marked = !list->CellTagView(row, 0).isEmpty();
         if (missing == marked)
             continue;
         list->SetCellTag(row, 0, missing ? QStringLiteral(" ") : QString());
@@ -426,16 +507,16 @@ void ListProcessVistrel_Shell::RunningListingStep(int exitCode, const QString &t
     if (!window || Host_String.isEmpty())
         return;
     const QString head = Host_String.first();
-    const QSet<Caseless> running = caselessSet(VmrunListing::EntryViews(VmrunListing::Kind::Running, exitCode, text));
+    const CaselessSet running(VmrunListing::EntryViews(VmrunListing::Kind::Running, exitCode, text));
     ListBox *list = window->VM_Listbox();
     ListBox *processes = window->Process_Listbox();
     Canvas *canvas = window->Vistrel_Canvas();
     for (int row : rowsOf(head)) {
-        if (!same(list->Cell(row, 3), head))
+        if (!same(list->CellView(row, 3), head))
             continue;
-        const QString path = list->CellTag(row, 2);
-        const bool runs = running.contains(Caseless{path});
-        const bool marked = !list->Cell(row, 0).isEmpty();
+        const RowKey &key = rowKey(list, row);
+        const bool runs = running.contains(key.path, key.hash);
+        const bool marked = !list->CellView(row, 0).isEmpty();
         if (runs && !marked) {
             list->SetCell(row, 0, QStringLiteral(" "));
             continue;

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <vector>
+
+class ListBox;
 class QAbstractItemModel;
 struct VmrunCommand;
 
@@ -74,6 +77,19 @@ private:
     QHash<QString, QList<int>> hostRows_;
     QPointer<QAbstractItemModel> watchedRows_;
     bool rowsChanged_ = true;
+
+    // Per row, what its path gives every cycle: the hash that ignores letter case and the encoded
+    // local path; made again when the row holds another path.
+    struct RowKey
+    {
+        QString path;
+        size_t hash = 0;
+        QByteArray local;
+        bool encoded = false;
+        bool made = false;
+    };
+    const RowKey &rowKey(ListBox *list, int row);
+    std::vector<RowKey> rowKeys_;
 
     bool pendingFailure_ = false;
     // The machine a process listing or capture was started for: a completion whose row no longer

@@ -721,6 +721,19 @@ void ListBox::SetCellTag(int row, int column, const QString &tag)
         SetTagAt(d->model->rows[row].cellTags, d->columns, column, tag);
 }
 
+QStringView ListBox::CellView(int row, int column) const
+{
+    return d->IsCell(row, column) ? QStringView(d->model->rows.at(row).cells.at(column)) : QStringView();
+}
+
+QStringView ListBox::CellTagView(int row, int column) const
+{
+    if (!d->IsCell(row, column))
+        return QStringView();
+    const QStringList &tags = d->model->rows.at(row).cellTags;
+    return column < tags.size() ? QStringView(tags.at(column)) : QStringView();
+}
+
 QString ListBox::CellHelpTag(int row, int column) const
 {
     return d->IsCell(row, column) ? TagAt(d->model->rows.at(row).helpTags, column) : QString();

@@ -38,6 +38,9 @@ public:
     void SetCell(int row, int column, const QString &text);
     QString CellTag(int row, int column) const;
     void SetCellTag(int row, int column, const QString &tag);
+    // The same texts without a copy, for loops over many rows; valid until the list next changes.
+    QStringView CellView(int row, int column) const;
+    QStringView CellTagView(int row, int column) const;
     QString CellHelpTag(int row, int column) const;
     void SetCellHelpTag(int row, int column, const QString &text);
     QString RowTag(int row) const; // "" when never set
