@@ -116,6 +116,26 @@ double threadCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// The same cycle, adding the thread CPU time of its registered and its running listing steps.
+void timedCycle(ListProcessVistrel_Shell &poller, const Farm &farm, double &registeredMs, double &runningMs)
+{
+    poller.LocalFileCheck();
+    poller.Host_String = QStringList{QString()} + farm.hosts;
+    double start = threadCpuMs();
+    poller.RunningListingStep(0, farm.localRunning);
+    runningMs += threadCpuMs() - start;
+    for (int h = 0; h < HostCount; ++h) {
+        poller.ListRegisteredVM_Boolean = true;
+        start = threadCpuMs();
+        poller.RegisteredListingStep(0, farm.registered.at(h));
+        registeredMs += threadCpuMs() - start;
+        poller.ListRegisteredVM_Boolean = false;
+        start = threadCpuMs();
+        poller.RunningListingStep(0, farm.running.at(h));
+        runningMs += threadCpuMs() - start;
+    }
+}
+
 double cpuMs(int who)
 {
     rusage usage{};
@@ -159,8 +179,16 @@ int main(int argc, char **argv)
             poller.LocalFileCheck();
             fileCheck << threadCpuMs() - check0;
         }
-        std::printf("  %5d machines: wall %7.3f ms, CPU %7.3f ms (of which the file check %.3f ms)\n", machines,
-                    median(wall), median(cpu), median(fileCheck));
+        QList<double> registered, running;
+        for (int run = 0; run < 41; ++run) {
+            double registeredMs = 0, runningMs = 0;
+            timedCycle(poller, farm, registeredMs, runningMs);
+            registered << registeredMs;
+            running << runningMs;
+        }
+        std::printf("  %5d machines: wall %7.3f ms, CPU %7.3f ms (of which the file check %.3f ms, registered "
+                    "listings %.3f ms, running listings %.3f ms)\n",
+                    machines, median(wall), median(cpu), median(fileCheck), median(registered), median(running));
     }
 
     if (qEnvironmentVariableIsSet("BENCH_PROFILE")) {
