@@ -15,7 +15,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -131,6 +133,57 @@ private:
 
     std::vector<Slot> slots_;
     size_t mask_ = 0;
+};
+
+// Whether local paths exist. A path in the same folder as the one looked up before it is looked
+// up from that folder, opened once, so that the kernel walks one name instead of the whole path.
+class PathLookup
+{
+public:
+    PathLookup() = default;
+    PathLookup(const PathLookup &) = delete;
+    PathLookup &operator=(const PathLookup &) = delete;
+    ~PathLookup() { closeFolder(); }
+
+    // nameAt: where the name after the last "/" begins, 0 when the path must be looked up whole.
+    bool Exists(const QByteArray &path, qsizetype nameAt)
+    {
+        struct stat info;
+#ifdef O_PATH
+        if (nameAt > 0) {
+            const QByteArrayView folder(path.constData(), nameAt);
+            if (folder == QByteArrayView(last_.constData(), lastNameAt_)) {
+                if (folder_ < 0 && !openFailed_) {
+                    folder_ = ::open(path.left(nameAt).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                    openFailed_ = folder_ < 0;
+                }
+                if (folder_ >= 0)
+                    return ::fstatat(folder_, path.constData() + nameAt, &info, 0) == 0;
+            } else {
+                closeFolder();
+                last_ = path;
+                lastNameAt_ = nameAt;
+            }
+        }
+#else
+        Q_UNUSED(nameAt);
+#endif
+        return ::stat(path.constData(), &info) == 0;
+    }
+
+private:
+    void closeFolder()
+    {
+        if (folder_ >= 0)
+            ::close(folder_);
+        folder_ = -1;
+        openFailed_ = false;
+    }
+
+    QByteArray last_; // the path looked up before, whose folder is the one open
+    qsizetype lastNameAt_ = 0;
+    int folder_ = -1;
+    bool openFailed_ = false;
 };
 
 Zelquorn_Window *mainWindow()
@@ -449,6 +502,7 @@ bool ListProcessVistrel_Shell::LocalFileCheck()
     if (!mainWindow())
         return false;
     ListBox *list = mainWindow()->VM_Listbox();
+    PathLookup paths;
     bool sawLocal = false;
     for (int row : rowsOf(QString())) {
         if (!list->CellView(row, 3).isEmpty())
@@ -460,9 +514,11 @@ bool ListProcessVistrel_Shell::LocalFileCheck()
             RowKey &writable = rowKeys_[row];
             writable.local = QFile::encodeName(key.path);
             writable.encoded = true;
+            // Without a folder and a name (no "/", a "/" at the end, a zero byte) the path goes whole.
+            const qsizetype nameAt = writable.local.lastIndexOf('/') + 1;
+            writable.nameAt = nameAt < writable.local.size() && !writable.local.contains('\0') ? nameAt : 0;
         }
-        struct stat info;
-        const bool found = !key.path.isEmpty() && ::stat(key.local.constData(), &info) == 0;
+        const bool found = !key.path.isEmpty() && paths.Exists(key.local, key.nameAt);
         const bool marked = !list->CellTagView(row, 0).isEmpty();
         if (found == !marked)
             continue;

@@ -85,6 +85,7 @@ private:
         QString path;
         size_t hash = 0;
         QByteArray local;
+        qsizetype nameAt = 0; // where the name after the folder begins in local, 0 for none
         bool encoded = false;
         bool made = false;
     };

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void registeredIgnoresLetterCase();
     void changedPathsAreSeen();
     void fileCheckLooksEveryTime();
+    void fileCheckOfManyInOneFolder();
 
 private:
     int addRemote(const QString &path);
@@ -195,6 +196,37 @@ void TestPollerMarks::fileCheckLooksEveryTime()
     QVERIFY(QFile::remove(file));
     p()->LocalFileCheck();
     QVERIFY(missing(row));
+}
+
+void TestPollerMarks::fileCheckOfManyInOneFolder()
+{
+    const QString folder = QDir(s->home).filePath(QStringLiteral("vms"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    for (const char *name : {"a.vmx", "c.vmx", "e.vmx"})
+        QFile(folder + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
+    // Rows one after another in the same folder, in other folders between them, and paths that
+    // cannot be cut into a folder and a name.
+    const QList<QPair<QString, bool>> cases = {
+        {folder + "/a.vmx", true},       {folder + "/b.vmx", false},       {folder + "/c.vmx", true},
+        {folder + "/sub", true},         {folder + "/sub/", true},         {folder + "/sub/..", true},
+        {folder + "/a.vmx/x", false},    {folder + "/a.vmx/y", false},     {folder + "/gone/a.vmx", false},
+        {folder + "/gone/c.vmx", false}, {folder + "/e.vmx", true},        {folder + "/d.vmx", false},
+        {folder + "/f.vmx", false},      {folder + "/e.vmx", true},        {QStringLiteral("/"), true},
+        {folder + "/a.vmx", true},       {folder + "/sub/../c.vmx", true}, {folder + "/sub/../d.vmx", false},
+    };
+    for (const auto &[path, exists] : cases)
+        addLocal(path);
+    p()->LocalFileCheck();
+    for (int row = 0; row < cases.size(); ++row)
+        QVERIFY2(missing(row) != cases.at(row).second, qPrintable(cases.at(row).first));
+
+    // The folder's files change between checks.
+    QVERIFY(QFile::remove(folder + "/c.vmx"));
+    QFile(folder + "/b.vmx").open(QIODevice::WriteOnly);
+    p()->LocalFileCheck();
+    QVERIFY(!missing(1));
+    QVERIFY(missing(2));
+    QVERIFY(missing(16));
 }
 
 QTEST_MAIN(TestPollerMarks)
