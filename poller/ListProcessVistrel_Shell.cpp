@@ -463,6 +463,7 @@ QList<int> ListProcessVistrel_Shell::rowsOf(const QString &host)
         const int count = list->ListCount();
         for (int row = 0; row < count; ++row)
             hostRows_[list->Cell(row, 3)].append(row);
+        rowKeys_.resize(count);
         rowsChanged_ = false;
     }
     // The few spellings of the host, each with its rows in ascending order.
@@ -481,8 +482,8 @@ QList<int> ListProcessVistrel_Shell::rowsOf(const QString &host)
 
 const ListProcessVistrel_Shell::RowKey &ListProcessVistrel_Shell::rowKey(ListBox *list, int row)
 {
-    if (rowKeys_.size() != size_t(list->ListCount()))
-        rowKeys_.resize(list->ListCount());
+    if (size_t(row) >= rowKeys_.size())
+        rowKeys_.resize(std::max(row + 1, list->ListCount()));
     RowKey &key = rowKeys_[row];
     // The key holds a share of the path it was made from, so a path that was changed since is held
     // elsewhere: the same place means the same text.
