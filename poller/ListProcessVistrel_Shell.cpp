@@ -272,7 +272,7 @@ void ListProcessVistrel_Shell::Process()
     const VmrunMachine machine = machineAt(window->VM_Listbox(), row);
     commandHost_ = machine.Host;
     commandPath_ = machine.Path;
-    startCommand(builder().ListProcesses(machine));
+    startVmrun(builder().ListProcesses(machine));
     arm();
 }
 
@@ -289,7 +289,7 @@ void ListProcessVistrel_Shell::Vistrel()
     commandPath_ = machine.Path;
     // A capture that fails must never show the screen an earlier one left behind.
     QFile::remove(App()->CapturePath());
-    startCommand(builder().CaptureScreen(machine));
+    startVmrun(builder().CaptureScreen(machine));
     arm();
 }
 
@@ -374,10 +374,10 @@ void ListProcessVistrel_Shell::startHostListing()
 {
     const QString head = Host_String.first();
     const VmrunCommandBuilder commands = builder();
-    startCommand(ListRegisteredVM_Boolean ? commands.ListRegistered(head) : commands.List(head));
+    startVmrun(ListRegisteredVM_Boolean ? commands.ListRegistered(head) : commands.List(head));
 }
 
-void ListProcessVistrel_Shell::startCommand(const VmrunCommand &command)
+void ListProcessVistrel_Shell::startVmrun(const VmrunCommand &command)
 {
     if (command.Valid && Start(command.Program, command.Arguments))
         return;

@@ -64,7 +64,7 @@ private:
     void completed(int exitCode, const QString &text);
     void completionTail();
     void startHostListing();
-    void startCommand(const VmrunCommand &command);
+    void startVmrun(const VmrunCommand &command);
     void arm();
     void dropHead();
     bool takeResult();
