@@ -2,12 +2,10 @@
 
 #include "app/RowTag.h"
 #include "app/Zelquorn_Application.h"
-#include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/Services.h"
 
-#include <QAction>
 #include <QTimer>
 #include <cmath>
 
@@ -24,13 +22,8 @@ const QString StopStartRun_Shell::UpdateQuestion = QStringLiteral("Update the Pr
 namespace {
 void setRunnerButtons(Zelquorn_Window *window, bool enabled)
 {
-    for (const char *caption : {"Stop", "Start", "Run"}) {
-        auto it = window->ToolButton_Dictionary.constFind(QString::fromLatin1(caption));
-        if (it == window->ToolButton_Dictionary.constEnd() || !window->My_Toolbar())
-            continue;
-        if (QAction *button = window->My_Toolbar()->Item(*it))
-            button->setEnabled(enabled);
-    }
+    for (const char *caption : {"Stop", "Start", "Run"})
+        window->SetToolButtonEnabled(QString::fromLatin1(caption), enabled);
 }
 } // namespace
 
