@@ -182,10 +182,11 @@ public:
     void ScrollToRow(int row);
     // Shown when machines are added to an empty list, and at start.
     static QString GuestLoginNotice();
+    // After machines were added: the notice for a list that was empty, the machine buttons, a poll.
+    void FinishAdding(bool listWasEmpty);
 
 protected:
     void LoadSavedMachines();
-    void FinishAdding(bool listWasEmpty);
     void ShowAddedCount(int added);
     // One add operation (walk, drop): the local paths already listed, and where to scroll at its end.
     struct AddBatch;

@@ -2,7 +2,6 @@
 
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
-#include "poller/ListProcessVistrel_Shell.h"
 #include "poller/VmrunCommand.h"
 #include "poller/VmrunListing.h"
 #include "toolkit/ListBox.h"
@@ -134,13 +133,8 @@ void ListRegisteredVM_Shell::ImportListing(int exitCode, const QString &result)
                        .replace(QLatin1String("^2"), quotedHost);
         app->MessageBox(text, false);
 
-        if (added > 0) {
-            if (before == 0)
-                app->MessageBox(Zelquorn_Window::GuestLoginNotice(), false);
-            window->SetMachineToolButtons(true);
-            if (app->My_ListProcessVistrelShell)
-                app->My_ListProcessVistrelShell->Run();
-        }
+        if (added > 0)
+            window->FinishAdding(before == 0);
     }
 
     if (Host_String.size() == 1) {
