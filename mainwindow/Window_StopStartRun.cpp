@@ -17,8 +17,7 @@ void Zelquorn_Window::StopStartRun(bool stop, bool start)
     const bool processes = stop && Process_Listbox()->HasKeyboardFocus() && Process_Listbox()->ListCount() > 0;
     ListBox *list = processes ? Process_Listbox() : VM_Listbox();
     if (list->SelCount() == 0) {
-        app->MessageBox(processes ? QStringLiteral("Please select one or more Processes.")
-                                  : QStringLiteral("Please select one or more Virtual Machines."),
+        app->MessageBox(processes ? QStringLiteral("Please select one or more Processes.") : SelectMachinesNotice(),
                         false);
         return;
     }

@@ -182,6 +182,8 @@ public:
     void ScrollToRow(int row);
     // Shown when machines are added to an empty list, and at start.
     static QString GuestLoginNotice();
+    // Shown when a command on the selected machines finds none selected.
+    static QString SelectMachinesNotice();
     // After machines were added: the notice for a list that was empty, the machine buttons, a poll.
     void FinishAdding(bool listWasEmpty);
 

@@ -31,6 +31,11 @@ QString Zelquorn_Window::GuestLoginNotice()
                           "button in the toolbar.");
 }
 
+QString Zelquorn_Window::SelectMachinesNotice()
+{
+    return QStringLiteral("Please select one or more Virtual Machines.");
+}
+
 void Zelquorn_Window::BeginAddBatch(AddBatch &batch)
 {
     ListBox *list = VM_Listbox();

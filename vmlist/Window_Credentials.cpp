@@ -48,7 +48,7 @@ bool walkSelectedRows(Zelquorn_Window *window, const CredentialWalk &walk)
     if (!app)
         return false;
     if (list->SelCount() == 0) {
-        app->MessageBox(QStringLiteral("Please select one or more Virtual Machines."), false);
+        app->MessageBox(Zelquorn_Window::SelectMachinesNotice(), false);
         return false;
     }
     app->Parameters_String.clear();

@@ -12,7 +12,7 @@ void Zelquorn_Window::Remove()
     Zelquorn_Application *app = App();
     ListBox *list = VM_Listbox();
     if (list->SelCount() == 0) {
-        app->MessageBox(QStringLiteral("Please select one or more Virtual Machines."), false);
+        app->MessageBox(SelectMachinesNotice(), false);
         return;
     }
     if (!app->MessageBoxYesNo(QStringLiteral("Remove the selected Virtual Machines from Zelquorn?\n\n(this does not "
