@@ -9,7 +9,6 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 #include <QTreeView>
 #include <QtEndian>
@@ -261,32 +260,36 @@ void ListProcessVistrel_Shell::Run()
     arm();
 }
 
-void ListProcessVistrel_Shell::Process()
+bool ListProcessVistrel_Shell::selectedMachine(VmrunMachine &machine)
 {
     Zelquorn_Window *window = mainWindow();
     const int row = App() ? App()->SelectedVM_Integer : -1;
     if (!window || !isRow(window->VM_Listbox(), row))
-        return;
-    window->Process_ProgressWheel()->setVisible(true);
-    Process_Boolean = true;
-    const VmrunMachine machine = machineAt(window->VM_Listbox(), row);
+        return false;
+    machine = machineAt(window->VM_Listbox(), row);
     commandHost_ = machine.Host;
     commandPath_ = machine.Path;
+    return true;
+}
+
+void ListProcessVistrel_Shell::Process()
+{
+    VmrunMachine machine;
+    if (!selectedMachine(machine))
+        return;
+    mainWindow()->Process_ProgressWheel()->setVisible(true);
+    Process_Boolean = true;
     startVmrun(builder().ListProcesses(machine));
     arm();
 }
 
 void ListProcessVistrel_Shell::Vistrel()
 {
-    Zelquorn_Window *window = mainWindow();
-    const int row = App() ? App()->SelectedVM_Integer : -1;
-    if (!window || !isRow(window->VM_Listbox(), row))
+    VmrunMachine machine;
+    if (!selectedMachine(machine))
         return;
-    window->Vistrel_ProgressWheel()->setVisible(true);
+    mainWindow()->Vistrel_ProgressWheel()->setVisible(true);
     Vistrel_Boolean = true;
-    const VmrunMachine machine = machineAt(window->VM_Listbox(), row);
-    commandHost_ = machine.Host;
-    commandPath_ = machine.Path;
     // A capture that fails must never show the screen an earlier one left behind.
     QFile::remove(App()->CapturePath());
     startVmrun(builder().CaptureScreen(machine));

@@ -13,6 +13,7 @@
 class ListBox;
 class QAbstractItemModel;
 struct VmrunCommand;
+struct VmrunMachine;
 
 // The guest poller: one long-lived vmrun runner that polls the machines, lists guest processes and
 // captures guest screens, one command at a time. My_Timer is both the watchdog of the running
@@ -65,6 +66,8 @@ private:
     void completionTail();
     void startHostListing();
     void startVmrun(const VmrunCommand &command);
+    // The selected row's machine, kept as the one the command's result belongs to; false for no row.
+    bool selectedMachine(VmrunMachine &machine);
     void arm();
     void dropHead();
     bool takeResult();
