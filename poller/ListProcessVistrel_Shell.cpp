@@ -191,6 +191,16 @@ Zelquorn_Window *mainWindow()
     return app && app->HasMainWindow() ? app->MainWindow() : nullptr;
 }
 
+// No capture is shown any more, and the canvas no longer fills the window.
+void clearCapture(Zelquorn_Window *window)
+{
+    window->Vistrel_Picture = QPixmap();
+    window->Vistrel_Canvas()->update();
+    window->Vistrel_Canvas()->SetHelpTag(QString());
+    if (window->IsZoomed())
+        window->Zoom();
+}
+
 bool isRow(ListBox *list, int row)
 {
     return row >= 0 && row < list->ListCount();
@@ -606,11 +616,7 @@ void ListProcessVistrel_Shell::RunningListingStep(int exitCode, const QString &t
             continue;
         const QStringList fields = identity.split(LineEnd);
         if (same(fields.value(2), host) && same(fields.value(1), shownPath) && same(fields.value(0), name)) {
-            window->Vistrel_Picture = QPixmap();
-            canvas->update();
-            canvas->SetHelpTag(QString());
-            if (window->IsZoomed())
-                window->Zoom();
+            clearCapture(window);
         }
     }
     dropHead();
@@ -640,10 +646,7 @@ void ListProcessVistrel_Shell::CaptureBranch(int exitCode, const QString &text)
             list->InvalidateCell(row, 1);
         }
     } else {
-        window->Vistrel_Picture = QPixmap();
-        canvas->SetHelpTag(QString());
-        if (window->IsZoomed())
-            window->Zoom();
+        clearCapture(window);
         // The same failure, cycle after cycle, is kept once.
         if (help.isEmpty())
             list->SetCellHelpTag(row, 1, text);
