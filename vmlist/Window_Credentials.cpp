@@ -83,18 +83,10 @@ void Zelquorn_Window::EditGuestLogins()
     const CredentialWalk walk{
         sheet,
         [sheet](const QString &rowTag) {
+            // Either part may be missing; a missing part leaves its field empty.
             const QString guestLogin = RowTag::GuestLogin(rowTag);
-            const qsizetype us = guestLogin.indexOf(RowTag::US);
-            if (guestLogin.isEmpty()) {
-                sheet->My_TextField(0)->setText(QString());
-                sheet->My_TextField(1)->setText(QString());
-            } else if (us < 0) {
-                sheet->My_TextField(0)->setText(loginAsTyped(guestLogin));
-                sheet->My_TextField(1)->setText(QString());
-            } else {
-                sheet->My_TextField(0)->setText(loginAsTyped(guestLogin.left(us)));
-                sheet->My_TextField(1)->setText(passwordAsTyped(guestLogin.mid(us + 1), QLatin1String("-gp ")));
-            }
+            sheet->My_TextField(0)->setText(loginAsTyped(guestLogin.section(RowTag::US, 0, 0)));
+            sheet->My_TextField(1)->setText(passwordAsTyped(guestLogin.section(RowTag::US, 1), QLatin1String("-gp ")));
         },
         QStringLiteral("Use the same Guest Login and Password for all the selected Virtual Machines?"),
         [](const QString &rowTag, const QString &answer) {
@@ -111,9 +103,7 @@ void Zelquorn_Window::EditEncryptionPasswords()
     const CredentialWalk walk{
         sheet,
         [sheet](const QString &rowTag) {
-            const QString encryption = RowTag::EncryptionPassword(rowTag);
-            sheet->My_TextField()->setText(encryption.isEmpty() ? QString()
-                                                                : passwordAsTyped(encryption, QLatin1String("-vp ")));
+            sheet->My_TextField()->setText(passwordAsTyped(RowTag::EncryptionPassword(rowTag), QLatin1String("-vp ")));
         },
         QStringLiteral("Use the same Password for all the selected Virtual Machines?"),
         [](const QString &rowTag, const QString &answer) { return RowTag::Make(answer, RowTag::GuestLogin(rowTag)); },
