@@ -208,7 +208,7 @@ int main(int argc, char **argv)
     }
     auto realCycle = [&] {
         poller.Run();
-        while (poller.IsBusy() || !poller.Host_String.isEmpty())
+        while (poller.IsRunning() || !poller.Host_String.isEmpty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(); // paint what changed
     };

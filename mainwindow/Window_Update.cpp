@@ -20,7 +20,7 @@ void Zelquorn_Window::Update()
     // Nothing more starts once the program quits.
     if (app->SelectedVM_Integer == -1 || !poller || app->Quiting_Boolean)
         return;
-    if (poller->IsBusy()) {
+    if (poller->IsRunning()) {
         // A host listing goes on; the sweep starts once the cycle's host listings are done.
         poller->Exit_Boolean = true;
         if (poller->Process_Boolean || poller->Vistrel_Boolean)

@@ -9,7 +9,6 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QFile>
-#include <QTimer>
 #include <QTreeView>
 #include <QtEndian>
 
@@ -254,7 +253,7 @@ QString ListProcessVistrel_Shell::MissingText()
 void ListProcessVistrel_Shell::Run()
 {
     Zelquorn_Application *app = App();
-    if (IsBusy() || !app || app->Quiting_Boolean || !mainWindow())
+    if (IsRunning() || !app || app->Quiting_Boolean || !mainWindow())
         return;
     if (LocalFileCheck())
         Host_String.append(QString());
@@ -308,7 +307,7 @@ void ListProcessVistrel_Shell::Vistrel()
 
 void ListProcessVistrel_Shell::TimerAction()
 {
-    if (IsBusy()) {
+    if (IsRunning()) {
         Close();
         return;
     }
@@ -318,11 +317,8 @@ void ListProcessVistrel_Shell::TimerAction()
 
 void ListProcessVistrel_Shell::Event_Completed()
 {
-    completed(ExitCode(), Result());
-}
-
-void ListProcessVistrel_Shell::completed(int exitCode, const QString &text)
-{
+    const int exitCode = ExitCode();
+    const QString text = Result();
     My_Timer->SetMode(ModeTimer::Off);
     if (!App() || App()->Quiting_Boolean)
         return;
@@ -374,7 +370,7 @@ void ListProcessVistrel_Shell::completionTail()
     } else if (app->SelectedVM_Integer != -1 && !pauseOn()) {
         Vistrel();
     }
-    if (IsBusy())
+    if (IsRunning())
         return;
     // Nothing started (the machine's row has gone): no sweep or capture is under way any more.
     Process_Boolean = false;
@@ -392,15 +388,10 @@ void ListProcessVistrel_Shell::startHostListing()
 
 void ListProcessVistrel_Shell::startVmrun(const VmrunCommand &command)
 {
-    if (command.Valid && Start(command.Program, command.Arguments))
-        return;
     // A command that cannot be built (stored options its sheet cannot have written, a host that
-    // has gone) completes as a failure, on the loop, so the cycle goes on.
-    pendingFailure_ = true;
-    QTimer::singleShot(0, this, [this] {
-        pendingFailure_ = false;
-        completed(-1, QString());
-    });
+    // has gone) completes as a failure, so the cycle goes on.
+    if (!command.Valid || !Start(command.Program, command.Arguments))
+        Fail();
 }
 
 void ListProcessVistrel_Shell::arm()

@@ -39,10 +39,6 @@ public:
     void TimerAction();
     void Event_Completed();
 
-    // True while a command runs or its completion is still to come (also for a command that could
-    // not be built and completes as a failure without a child process).
-    bool IsBusy() const { return IsRunning() || pendingFailure_; }
-
     // The steps of a cycle, fed with a result; Event_Completed calls them, benchmarks may too.
     // Returns whether the machine list holds a local machine row.
     bool LocalFileCheck();
@@ -62,7 +58,6 @@ public:
     static QString MissingText();
 
 private:
-    void completed(int exitCode, const QString &text);
     void completionTail();
     void startHostListing();
     void startVmrun(const VmrunCommand &command);
@@ -95,7 +90,6 @@ private:
     const RowKey &rowKey(ListBox *list, int row);
     std::vector<RowKey> rowKeys_;
 
-    bool pendingFailure_ = false;
     // The machine a process listing or capture was started for: a completion whose row no longer
     // holds it is dropped.
     QString commandHost_;

@@ -7,7 +7,6 @@
 #include "toolkit/ListBox.h"
 
 #include <QSet>
-#include <QTimer>
 
 ListRegisteredVM_Shell::ListRegisteredVM_Shell(int periodMs, QObject *parent) : AsyncShell(parent)
 {
@@ -26,15 +25,9 @@ bool ListRegisteredVM_Shell::Run()
     Zelquorn_Application *app = App();
     const VmrunCommand command =
         VmrunCommandBuilder(app ? app->vmRun_String : QString(), nullptr).ListRegisteredWith(Parameters_String);
-    if (!command.Valid) {
-        // Reported like a host that printed nothing, on the loop as a real completion would be.
-        const quint64 refusal = ++refusals_;
-        QTimer::singleShot(0, this, [this, refusal] {
-            if (refusal == refusals_ && !IsRunning())
-                ImportListing(-1, QString());
-        });
-        return true;
-    }
+    // Reported like a host that printed nothing.
+    if (!command.Valid)
+        return Fail();
     if (!Start(command.Program, command.Arguments))
         return false;
     My_Timer->SetMode(ModeTimer::Single);

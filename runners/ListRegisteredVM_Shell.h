@@ -29,7 +29,4 @@ public:
     // Parameters_String with its host field, and only that, set to host; "" when the option string
     // does not hold current as its host.
     static QString WithHost(const QString &hostOptions, const QString &current, const QString &host);
-
-private:
-    quint64 refusals_ = 0; // failures posted for commands that could not be built
 };

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void unstartableProgramCompletesAsFailure();
     void startInsideCompletionRuns();
     void startWhileRunningIsRefused();
+    void failCompletesAsFailureOnTheLoop();
     void closeAfterExitKeepsTheRealResult();
     void modeTimerRestartsOnSetMode_data();
     void modeTimerRestartsOnSetMode();
@@ -103,6 +104,28 @@ void TestAsyncShell::startWhileRunningIsRefused()
     QVERIFY(shell.Start(QStringLiteral("/bin/echo"), {QStringLiteral("third")}));
     QVERIFY(done.wait(5000));
     QCOMPARE(shell.Result(), QStringLiteral("third\n"));
+}
+
+void TestAsyncShell::failCompletesAsFailureOnTheLoop()
+{
+    AsyncShell shell;
+    QSignalSpy done(&shell, &AsyncShell::Completed);
+    QVERIFY(shell.Start(QStringLiteral("/bin/echo"), {QStringLiteral("before")}));
+    QVERIFY(!shell.Fail()); // refused while a command runs, as a start is
+    QVERIFY(done.wait(5000));
+    QCOMPARE(shell.Result(), QStringLiteral("before\n"));
+
+    // Never within the call: the caller finishes its own work before the completion runs.
+    QVERIFY(shell.Fail());
+    QVERIFY(shell.IsRunning());
+    QCOMPARE(done.count(), 1);
+    QVERIFY(!shell.Start(QStringLiteral("/bin/echo"), {QStringLiteral("during")}));
+    QVERIFY(done.wait(5000));
+    QTest::qWait(20);
+    QCOMPARE(done.count(), 2);
+    QVERIFY(!shell.IsRunning());
+    QCOMPARE(shell.ExitCode(), -1);
+    QCOMPARE(shell.Result(), QString());
 }
 
 void TestAsyncShell::closeAfterExitKeepsTheRealResult()

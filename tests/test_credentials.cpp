@@ -512,10 +512,10 @@ void TestCredentials::survivesARestartAndReachesVmrun()
     QVERIFY(poller);
     list->SetSelected(0, true);
     poller->Run(); // marks the machine running, then captures its screen
-    QTRY_VERIFY_WITH_TIMEOUT(!list->Cell(0, 0).isEmpty() && !poller->IsBusy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->Cell(0, 0).isEmpty() && !poller->IsRunning(), 20000);
     window->Update();
     QTRY_COMPARE_WITH_TIMEOUT(window->Process_Listbox()->ListCount(), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!poller->IsBusy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!poller->IsRunning(), 20000);
     app->Quiting_Boolean = true;
 
     const QStringList credentials{"-vp", encryption, "-gu", login, "-gp", password};

@@ -198,7 +198,7 @@ void TestPoller::addHost(const QString &host)
 
 bool TestPoller::idle() const
 {
-    return !p()->IsBusy() && p()->Host_String.isEmpty() && !p()->Process_Boolean && !p()->Vistrel_Boolean &&
+    return !p()->IsRunning() && p()->Host_String.isEmpty() && !p()->Process_Boolean && !p()->Vistrel_Boolean &&
            !p()->Exit_Boolean;
 }
 
@@ -314,11 +314,11 @@ void TestPoller::nextCycleStartsOnePeriodAfterTheEnd()
     clock.start();
     QList<qint64> ends;
     connect(p(), &AsyncShell::Completed, this, [&] {
-        if (!p()->IsBusy())
+        if (!p()->IsRunning())
             ends << clock.elapsed();
     });
     auto waitBusy = [&] {
-        while (!p()->IsBusy() && clock.elapsed() < 20000)
+        while (!p()->IsRunning() && clock.elapsed() < 20000)
             QTest::qWait(1);
         return clock.elapsed();
     };
@@ -787,12 +787,12 @@ void TestPoller::quittingWhileBusyStartsNothing()
     p()->Run();
     QTRY_COMPARE(farm->GateWaiters("g"), 1);
     app->Event_CancelClose();
-    QTRY_VERIFY(!p()->IsBusy());
+    QTRY_VERIFY(!p()->IsRunning());
     window->Update();
     QTest::qWait(600); // three periods: no cycle, no watchdog
     QCOMPARE(calls(), QStringList({"local list"}));
     QCOMPARE(p()->My_Timer->GetMode(), ModeTimer::Off);
-    QVERIFY(!p()->IsBusy());
+    QVERIFY(!p()->IsRunning());
 }
 
 void TestPoller::processLines_data()

@@ -199,12 +199,12 @@ void TestRemove::removedMachinesAreNotListed()
     }
     window->Process_Listbox()->AddRow({"42", "root", "/bin/sh", "a", "/vms", ""});
     ListProcessVistrel_Shell *poller = app->My_ListProcessVistrelShell.get();
-    QVERIFY(!poller->IsBusy());
+    QVERIFY(!poller->IsRunning());
     s->answers.enqueue(true);
     window->Remove();
     QCOMPARE(names(), (QStringList{"L1", "b", "d", "L2"}));
     QCOMPARE(window->Process_Listbox()->ListCount(), 0);
-    QVERIFY(!poller->IsBusy());
+    QVERIFY(!poller->IsRunning());
 }
 
 // Without vmrun the rows still go, and the saved hosts are kept in step all the same.

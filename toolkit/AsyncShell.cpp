@@ -26,10 +26,7 @@ bool AsyncShell::Start(const QString &program, const QStringList &arguments)
     }
     process_ = std::make_unique<QProcess>();
     process_->setStandardInputFile(QProcess::nullDevice());
-    running_ = true;
-    result_.clear();
-    exitCode_ = 0;
-    const quint64 generation = ++generation_;
+    const quint64 generation = begin();
     QProcess *process = process_.get();
 
     connect(process, &QProcess::finished, this, [this, process, generation](int code, QProcess::ExitStatus status) {
@@ -53,6 +50,26 @@ bool AsyncShell::Start(const QString &program, const QStringList &arguments)
     });
     process->start(program, arguments, QIODevice::ReadOnly);
     return true;
+}
+
+bool AsyncShell::Fail()
+{
+    if (running_)
+        return false;
+    const quint64 generation = begin();
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == generation_ && running_)
+            finish(-1);
+    });
+    return true;
+}
+
+quint64 AsyncShell::begin()
+{
+    running_ = true;
+    result_.clear();
+    exitCode_ = 0;
+    return ++generation_;
 }
 
 void AsyncShell::Close()

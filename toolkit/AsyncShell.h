@@ -17,6 +17,10 @@ public:
     // Starts program with arguments; standard input is the null device. While a command runs
     // nothing starts and false comes back: no completion will follow for this call.
     [[nodiscard]] bool Start(const QString &program, const QStringList &arguments);
+    // Completes as a failure (exit code -1, no text) on the event loop without starting anything:
+    // for a command that cannot be made. Like Start, refused while a command runs.
+    bool Fail();
+    // From a start (or Fail) until its completion has been sent.
     bool IsRunning() const { return running_; }
     // Kills the running command; its completion still follows, as a failure. A command that had
     // already exited keeps its own exit code and output.
@@ -31,6 +35,7 @@ Q_SIGNALS:
     void Completed(AsyncShell *shell);
 
 private:
+    quint64 begin();
     void finish(int exitCode);
 
     std::unique_ptr<QProcess> process_;
