@@ -29,8 +29,6 @@ void Zelquorn_Window::StopStartRun(bool stop, bool start)
         word = QStringLiteral("killprocessinguest");
     } else if (!stop && !start) {
         app->Command_String = QStringLiteral("Run");
-        // Only a sheet that was confirmed may run anything, however it was closed.
-        app->Action_Boolean = false;
         ShowWindow(Run_Window::instance());
         if (!app->Action_Boolean)
             return;
