@@ -53,16 +53,6 @@ VmrunCommandBuilder::VmrunCommandBuilder(const QString &vmRun, const HostTable *
     : vmRun_(vmRun), hosts_(hosts), dataFolder_(dataFolder)
 {}
 
-QString VmrunCommandBuilder::EncryptionField(const QString &rowTag)
-{
-    return RowTag::EncryptionPassword(rowTag);
-}
-
-QString VmrunCommandBuilder::GuestLoginField(const QString &rowTag)
-{
-    return RowTag::GuestLogin(rowTag);
-}
-
 bool VmrunCommandBuilder::DecodeHostOptions(const QString &hostOptions, QStringList &arguments)
 {
     // "-T " type " -h " host [" -P " port] " -u " login " -p " password; the password, always
@@ -297,8 +287,8 @@ VmrunCommand VmrunCommandBuilder::guestOperation(const VmrunMachine &machine, co
     QStringList parts;
     if (!command.Valid || !hostPart(machine.Host, command, parts))
         return command;
-    const QString encryption = EncryptionField(machine.RowTag);
-    const QString guestLogin = GuestLoginField(machine.RowTag);
+    const QString encryption = RowTag::EncryptionPassword(machine.RowTag);
+    const QString guestLogin = RowTag::GuestLogin(machine.RowTag);
     if (guestLogin.isEmpty())
         return invalid(VmrunCommand::Problem::NoGuestLogin);
     if (machine.Path.isEmpty())
@@ -332,12 +322,12 @@ VmrunCommand VmrunCommandBuilder::RunnerCommand(const VmrunMachine &machine, con
     // a row it skips, and a row skipped for its host or encryption option never asks for a login.
     if (!command.Valid || !hostPart(machine.Host, command, parts))
         return command;
-    const QString encryption = EncryptionField(machine.RowTag);
+    const QString encryption = RowTag::EncryptionPassword(machine.RowTag);
     if (!DecodeEncryptionOption(encryption, command.Arguments))
         return invalid(VmrunCommand::Problem::MalformedOptions);
     parts << encryption;
     if (kill || run) {
-        QString guestLogin = GuestLoginField(machine.RowTag);
+        QString guestLogin = RowTag::GuestLogin(machine.RowTag);
         if (guestLogin.isEmpty())
             return invalid(VmrunCommand::Problem::NoGuestLogin);
         if (!DecodeGuestLogin(guestLogin, command.Arguments))

@@ -65,9 +65,6 @@ public:
     static bool DecodeGuestLogin(const QString &option, QStringList &arguments);
     static bool DecodeRunOptions(const QString &option, QStringList &arguments);
 
-    static QString EncryptionField(const QString &rowTag); // field 1 of the row tag
-    static QString GuestLoginField(const QString &rowTag); // field 2 of the row tag
-
 private:
     VmrunCommand begin() const;
     bool hostPart(const QString &host, VmrunCommand &command, QStringList &textParts) const;
