@@ -484,7 +484,7 @@ QList<int> ListProcessVistrel_Shell::rowsOf(const QString &host)
     return rows;
 }
 
-const ListProcessVistrel_Shell::RowKey &ListProcessVistrel_Shell::rowKey(ListBox *list, int row)
+ListProcessVistrel_Shell::RowKey &ListProcessVistrel_Shell::rowKey(ListBox *list, int row)
 {
     if (size_t(row) >= rowKeys_.size())
         rowKeys_.resize(std::max(row + 1, list->ListCount()));
@@ -514,14 +514,13 @@ bool ListProcessVistrel_Shell::LocalFileCheck()
             continue;
         sawLocal = true;
         // A folder or a file: one look at the file system answers both.
-        const RowKey &key = rowKey(list, row);
+        RowKey &key = rowKey(list, row);
         if (!key.encoded) {
-            RowKey &writable = rowKeys_[row];
-            writable.local = QFile::encodeName(key.path);
-            writable.encoded = true;
+            key.local = QFile::encodeName(key.path);
+            key.encoded = true;
             // Without a folder and a name (no "/", a "/" at the end, a zero byte) the path goes whole.
-            const qsizetype nameAt = writable.local.lastIndexOf('/') + 1;
-            writable.nameAt = nameAt < writable.local.size() && !writable.local.contains('\0') ? nameAt : 0;
+            const qsizetype nameAt = key.local.lastIndexOf('/') + 1;
+            key.nameAt = nameAt < key.local.size() && !key.local.contains('\0') ? nameAt : 0;
         }
         const bool found = !key.path.isEmpty() && paths.Exists(key.local, key.nameAt);
         const bool marked = !list->CellTagView(row, 0).isEmpty();

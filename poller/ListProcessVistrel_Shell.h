@@ -87,7 +87,7 @@ private:
         bool encoded = false;
         bool made = false;
     };
-    const RowKey &rowKey(ListBox *list, int row);
+    RowKey &rowKey(ListBox *list, int row);
     std::vector<RowKey> rowKeys_;
 
     // The machine a process listing or capture was started for: a completion whose row no longer
