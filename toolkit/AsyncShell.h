@@ -5,8 +5,9 @@
 #include <QStringList>
 #include <memory>
 
-// One child process at a time, run asynchronously and never through a shell. Every start ends in
-// exactly one Completed signal on the event loop: a finished, killed or unstartable command alike.
+// One child process at a time, run asynchronously and never through a shell. Every start (and
+// Fail) ends in exactly one Completed signal on the event loop: a finished, killed or unstartable
+// command alike.
 class AsyncShell : public QObject
 {
     Q_OBJECT
