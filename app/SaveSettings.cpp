@@ -1,6 +1,7 @@
 #include "app/RowTag.h"
 #include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/Services.h"
@@ -29,11 +30,11 @@ void Zelquorn_Application::SaveSettings()
     ListBox *list = window_->VM_Listbox();
     for (int row = 0; row < list->ListCount(); ++row) {
         SavedVM vm;
-        vm.Host = list->Cell(row, 3);
-        vm.Path = list->CellTag(row, 2);
-        vm.Name = list->CellTag(row, 1);
-        vm.DisplayPath = list->Cell(row, 2);
-        vm.DisplayName = list->Cell(row, 1);
+        vm.Host = list->Cell(row, MachineCell::Host);
+        vm.Path = list->CellTag(row, MachineCellTag::Path);
+        vm.Name = list->CellTag(row, MachineCellTag::Name);
+        vm.DisplayPath = list->Cell(row, MachineCell::DisplayPath);
+        vm.DisplayName = list->Cell(row, MachineCell::DisplayName);
         const QString rowTag = list->RowTag(row);
         vm.EncryptionPassword = RowTag::EncryptionPassword(rowTag);
         vm.GuestLogin = RowTag::GuestLogin(rowTag);

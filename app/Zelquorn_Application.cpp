@@ -5,6 +5,7 @@
 #include "app/SettingsDatabase.h"
 
 #include "BuildConfig.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "runners/ListRegisteredVM_Shell.h"
@@ -225,7 +226,7 @@ void Zelquorn_Application::NextSelectedVM(qint32 start)
         return;
     ListBox *list = window_->VM_Listbox();
     auto qualifies = [list](int row) {
-        return !list->Cell(row, 0).isEmpty() && !RowTag::GuestLogin(list->RowTag(row)).isEmpty();
+        return !list->Cell(row, MachineCell::Running).isEmpty() && !RowTag::GuestLogin(list->RowTag(row)).isEmpty();
     };
     const int selected = list->SelCount();
     if (selected == 0)

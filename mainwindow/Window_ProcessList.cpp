@@ -1,3 +1,4 @@
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "toolkit/ListBox.h"
 
@@ -23,7 +24,7 @@ void Zelquorn_Window::Process_Listbox_Open()
                                QStringLiteral("Path"),    QStringLiteral("Remote Host")};
     for (int column = 0; column < headings.size(); ++column)
         list->SetHeading(column, headings.at(column));
-    list->PressHeader(5);
+    list->PressHeader(ProcessCell::Host);
 }
 
 bool Zelquorn_Window::Process_Listbox_CellBackgroundPaint(QPainter &g, const QRect &cell, int row, int)
@@ -35,10 +36,10 @@ bool Zelquorn_Window::Process_Listbox_CellBackgroundPaint(QPainter &g, const QRe
 
 bool Zelquorn_Window::Process_Listbox_CompareRows(int row1, int row2, int column, int &result)
 {
-    if (column != 0)
+    if (column != ProcessCell::Id)
         return false;
-    const double a = idNumber(Process_Listbox()->Cell(row1, 0));
-    const double b = idNumber(Process_Listbox()->Cell(row2, 0));
+    const double a = idNumber(Process_Listbox()->Cell(row1, ProcessCell::Id));
+    const double b = idNumber(Process_Listbox()->Cell(row2, ProcessCell::Id));
     result = a == b ? 0 : (a > b ? 1 : -1);
     return true;
 }

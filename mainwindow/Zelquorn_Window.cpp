@@ -1,6 +1,7 @@
 #include "mainwindow/Zelquorn_Window.h"
 
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_MenuBar.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "toolkit/ListBox.h"
@@ -65,7 +66,7 @@ void Zelquorn_Window::_CreateControls0()
         locks_.insert(control, locks);
     };
 
-    vmListbox_ = new ListBox(4, content_);
+    vmListbox_ = new ListBox(MachineCell::Count, content_);
     place(vmListbox_, "VM_Listbox", {0, 0, 398, 298}, {true, true, true, false});
     vmListbox_->SetDragReorder(true);
     vmListbox_->CellTextPaint = [this](QPainter &g, QStyleOptionViewItem &option, int row, int column) {
@@ -77,7 +78,7 @@ void Zelquorn_Window::_CreateControls0()
     vmListbox_->KeyDown = [this](int key, const QString &text) { return VM_Listbox_KeyDown(key, text); };
     connect(vmListbox_, &ListBox::SelectionChanged, this, [this] { VM_Listbox_Change(); });
 
-    processListbox_ = new ListBox(6, content_);
+    processListbox_ = new ListBox(ProcessCell::Count, content_);
     place(processListbox_, "Process_Listbox", {0, 302, 800, 298}, {true, true, true, true});
     processListbox_->CellBackgroundPaint = [this](QPainter &g, const QRect &cell, int row, int column) {
         return Process_Listbox_CellBackgroundPaint(g, cell, row, column);

@@ -1,6 +1,7 @@
 #include "poller/ListProcessVistrel_Shell.h"
 
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
 #include "poller/VmrunListing.h"
@@ -207,7 +208,8 @@ bool isRow(ListBox *list, int row)
 
 VmrunMachine machineAt(ListBox *list, int row)
 {
-    return VmrunMachine{list->Cell(row, 3), list->CellTag(row, 2), list->RowTag(row)};
+    return VmrunMachine{list->Cell(row, MachineCell::Host), list->CellTag(row, MachineCellTag::Path),
+                        list->RowTag(row)};
 }
 
 VmrunCommandBuilder builder()
@@ -432,7 +434,8 @@ bool ListProcessVistrel_Shell::takeResult()
     if (!window || !isRow(window->VM_Listbox(), row))
         return false;
     ListBox *list = window->VM_Listbox();
-    if (same(list->Cell(row, 3), commandHost_) && same(list->CellTag(row, 2), commandPath_))
+    if (same(list->Cell(row, MachineCell::Host), commandHost_) &&
+        same(list->CellTag(row, MachineCellTag::Path), commandPath_))
         return true;
     // The rows were put into another order since the command started: the result belongs to no
     // row here, and the machine to go on with is chosen afresh from the row as it stands now.
@@ -466,7 +469,7 @@ QList<int> ListProcessVistrel_Shell::rowsOf(const QString &host)
         hostRows_.clear();
         const int count = list->ListCount();
         for (int row = 0; row < count; ++row)
-            hostRows_[list->Cell(row, 3)].append(row);
+            hostRows_[list->Cell(row, MachineCell::Host)].append(row);
         rowKeys_.resize(count);
         rowsChanged_ = false;
     }
@@ -491,10 +494,10 @@ ListProcessVistrel_Shell::RowKey &ListProcessVistrel_Shell::rowKey(ListBox *list
     RowKey &key = rowKeys_[row];
     // The key holds a share of the path it was made from, so a path that was changed since is held
     // elsewhere: the same place means the same text.
-    const QStringView path = list->CellTagView(row, 2);
+    const QStringView path = list->CellTagView(row, MachineCellTag::Path);
     if (!key.made || key.path.size() != path.size() || (!path.isEmpty() && key.path.constData() != path.data())) {
         key.made = true;
-        key.path = list->CellTag(row, 2);
+        key.path = list->CellTag(row, MachineCellTag::Path);
         key.hash = caselessHash(key.path);
         key.local.clear();
         key.encoded = false;
@@ -510,7 +513,7 @@ bool ListProcessVistrel_Shell::LocalFileCheck()
     PathLookup paths;
     bool sawLocal = false;
     for (int row : rowsOf(QString())) {
-        if (!list->CellView(row, 3).isEmpty())
+        if (!list->CellView(row, MachineCell::Host).isEmpty())
             continue;
         sawLocal = true;
         // A folder or a file: one look at the file system answers both.
@@ -523,15 +526,15 @@ bool ListProcessVistrel_Shell::LocalFileCheck()
             key.nameAt = nameAt < key.local.size() && !key.local.contains('\0') ? nameAt : 0;
         }
         const bool found = !key.path.isEmpty() && paths.Exists(key.local, key.nameAt);
-        const bool marked = !list->CellTagView(row, 0).isEmpty();
+        const bool marked = !list->CellTagView(row, MachineCellTag::Missing).isEmpty();
         if (found == !marked)
             continue;
-        list->SetCellTag(row, 0, found ? QString() : QStringLiteral(" "));
-        list->InvalidateCell(row, 1);
-        list->InvalidateCell(row, 2);
+        list->SetCellTag(row, MachineCellTag::Missing, found ? QString() : QStringLiteral(" "));
+        list->InvalidateCell(row, MachineCell::DisplayName);
+        list->InvalidateCell(row, MachineCell::DisplayPath);
         const QString help = found ? QString() : MissingText();
-        list->SetCellHelpTag(row, 1, help);
-        list->SetCellHelpTag(row, 2, help);
+        list->SetCellHelpTag(row, MachineCell::DisplayName, help);
+        list->SetCellHelpTag(row, MachineCell::DisplayPath, help);
     }
     return sawLocal;
 }
@@ -545,16 +548,16 @@ void ListProcessVistrel_Shell::RegisteredListingStep(int exitCode, const QString
     const CaselessSet registered(VmrunListing::EntryViews(VmrunListing::Kind::Registered, exitCode, text));
     ListBox *list = window->VM_Listbox();
     for (int row : rowsOf(head)) {
-        if (!same(list->CellView(row, 3), head))
+        if (!same(list->CellView(row, MachineCell::Host), head))
             continue;
         const RowKey &key = rowKey(list, row);
         const bool missing = !registered.contains(key.path, key.hash);
-        const bool marked = !list->CellTagView(row, 0).isEmpty();
+        const bool marked = !list->CellTagView(row, MachineCellTag::Missing).isEmpty();
         if (missing == marked)
             continue;
-        list->SetCellTag(row, 0, missing ? QStringLiteral(" ") : QString());
+        list->SetCellTag(row, MachineCellTag::Missing, missing ? QStringLiteral(" ") : QString());
         const QString help = missing ? MissingText() : QString();
-        for (int column = 1; column <= 3; ++column) {
+        for (int column = MachineCell::DisplayName; column <= MachineCell::Host; ++column) {
             list->InvalidateCell(row, column);
             list->SetCellHelpTag(row, column, help);
         }
@@ -572,31 +575,32 @@ void ListProcessVistrel_Shell::RunningListingStep(int exitCode, const QString &t
     ListBox *processes = window->Process_Listbox();
     Canvas *canvas = window->Vistrel_Canvas();
     for (int row : rowsOf(head)) {
-        if (!same(list->CellView(row, 3), head))
+        if (!same(list->CellView(row, MachineCell::Host), head))
             continue;
         const RowKey &key = rowKey(list, row);
         const bool runs = running.contains(key.path, key.hash);
-        const bool marked = !list->CellView(row, 0).isEmpty();
+        const bool marked = !list->CellView(row, MachineCell::Running).isEmpty();
         if (runs && !marked) {
-            list->SetCell(row, 0, QStringLiteral(" "));
+            list->SetCell(row, MachineCell::Running, QStringLiteral(" "));
             continue;
         }
         if (runs || !marked)
             continue;
-        list->SetCell(row, 0, QString());
+        list->SetCell(row, MachineCell::Running, QString());
         if (!list->Selected(row))
             continue;
 
-        const QString name = list->Cell(row, 1);
-        const QString shownPath = list->Cell(row, 2);
-        const QString host = list->Cell(row, 3);
+        const QString name = list->Cell(row, MachineCell::DisplayName);
+        const QString shownPath = list->Cell(row, MachineCell::DisplayPath);
+        const QString host = list->Cell(row, MachineCell::Host);
         if (processes->ListCount() > 0) {
             if (list->SelCount() == 1) {
                 processes->DeleteAllRows();
             } else {
                 for (int p = processes->ListCount() - 1; p >= 0; --p) {
-                    if (same(processes->Cell(p, 5), host) && same(processes->Cell(p, 4), shownPath) &&
-                        same(processes->Cell(p, 3), name))
+                    if (same(processes->Cell(p, ProcessCell::Host), host) &&
+                        same(processes->Cell(p, ProcessCell::DisplayPath), shownPath) &&
+                        same(processes->Cell(p, ProcessCell::DisplayName), name))
                         processes->RemoveRow(p);
                 }
             }
@@ -622,27 +626,28 @@ void ListProcessVistrel_Shell::CaptureBranch(int exitCode, const QString &text)
     Canvas *canvas = window->Vistrel_Canvas();
     const int row = app->SelectedVM_Integer;
     window->Vistrel_ProgressWheel()->setVisible(false);
-    const QString help = list->CellHelpTag(row, 1);
+    const QString help = list->CellHelpTag(row, MachineHelpTag::Failure);
     if (exitCode == 0) {
         // Not QPixmap's own loader: it caches by file name, size and time stamp to the second, and
         // would hand back the previous capture for a new file that matches it there.
         window->Vistrel_Picture = QPixmap::fromImage(QImage(app->CapturePath()));
-        QString identity = list->Cell(row, 1) + LineEnd + list->Cell(row, 2);
-        if (!list->Cell(row, 3).isEmpty())
-            identity += LineEnd + list->Cell(row, 3);
+        QString identity =
+            list->Cell(row, MachineCell::DisplayName) + LineEnd + list->Cell(row, MachineCell::DisplayPath);
+        if (!list->Cell(row, MachineCell::Host).isEmpty())
+            identity += LineEnd + list->Cell(row, MachineCell::Host);
         canvas->SetHelpTag(identity);
         if (!help.isEmpty()) {
-            list->SetCellHelpTag(row, 1, QString());
-            list->InvalidateCell(row, 1);
+            list->SetCellHelpTag(row, MachineHelpTag::Failure, QString());
+            list->InvalidateCell(row, MachineHelpTag::Failure);
         }
     } else {
         clearCapture(window);
         // The same failure, cycle after cycle, is kept once.
         if (help.isEmpty())
-            list->SetCellHelpTag(row, 1, text);
+            list->SetCellHelpTag(row, MachineHelpTag::Failure, text);
         else if (!text.isEmpty() && !same(help, text) && !help.endsWith(LineEnd + text, Qt::CaseInsensitive))
-            list->SetCellHelpTag(row, 1, help + LineEnd + text);
-        list->InvalidateCell(row, 1);
+            list->SetCellHelpTag(row, MachineHelpTag::Failure, help + LineEnd + text);
+        list->InvalidateCell(row, MachineHelpTag::Failure);
     }
     canvas->update();
     app->NextSelectedVM(row + 1);
@@ -659,8 +664,10 @@ void ListProcessVistrel_Shell::ProcessListingBranch(int exitCode, const QString 
     window->Process_ProgressWheel()->setVisible(false);
     if (exitCode == 0) {
         const QStringList lines = text.split(LineFeed);
-        const QString name = list->Cell(row, 1), shownPath = list->Cell(row, 2), host = list->Cell(row, 3);
-        const QString nameTag = list->CellTag(row, 1), pathTag = list->CellTag(row, 2), rowTag = list->RowTag(row);
+        const QString name = list->Cell(row, MachineCell::DisplayName),
+                      shownPath = list->Cell(row, MachineCell::DisplayPath), host = list->Cell(row, MachineCell::Host);
+        const QString nameTag = list->CellTag(row, MachineCellTag::Name),
+                      pathTag = list->CellTag(row, MachineCellTag::Path), rowTag = list->RowTag(row);
         QList<QStringList> rows;
         for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
             const ProcessLine process = CutProcessLine(lines.at(i));
@@ -670,17 +677,17 @@ void ListProcessVistrel_Shell::ProcessListingBranch(int exitCode, const QString 
         const int first = processes->ListCount();
         processes->AddRows(rows);
         for (int p = first; p < processes->ListCount(); ++p) {
-            processes->SetCellTag(p, 3, nameTag);
-            processes->SetCellTag(p, 4, pathTag);
+            processes->SetCellTag(p, ProcessCellTag::Name, nameTag);
+            processes->SetCellTag(p, ProcessCellTag::Path, pathTag);
             processes->SetRowTag(p, rowTag);
         }
-        if (!list->CellHelpTag(row, 1).isEmpty()) {
-            list->SetCellHelpTag(row, 1, QString());
-            list->InvalidateCell(row, 1);
+        if (!list->CellHelpTag(row, MachineHelpTag::Failure).isEmpty()) {
+            list->SetCellHelpTag(row, MachineHelpTag::Failure, QString());
+            list->InvalidateCell(row, MachineHelpTag::Failure);
         }
     } else {
-        list->SetCellHelpTag(row, 1, text);
-        list->InvalidateCell(row, 1);
+        list->SetCellHelpTag(row, MachineHelpTag::Failure, text);
+        list->InvalidateCell(row, MachineHelpTag::Failure);
     }
     app->NextSelectedVM(row + 1);
 }

@@ -30,8 +30,8 @@ struct VmrunCommand
 // What a command needs of a machine row (or of a process row's copies of it).
 struct VmrunMachine
 {
-    QString Host;   // cell 3: "" for a local machine
-    QString Path;   // cell tag 2
+    QString Host;   // MachineCell::Host: "" for a local machine
+    QString Path;   // MachineCellTag::Path
     QString RowTag; // EncryptionPassword, RS, GuestLogin
 };
 

@@ -1,4 +1,5 @@
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
@@ -42,8 +43,8 @@ void Zelquorn_Window::BeginAddBatch(AddBatch &batch)
     const int count = list->ListCount();
     batch.localPaths.reserve(count);
     for (int row = 0; row < count; ++row) {
-        if (list->Cell(row, 3).isEmpty())
-            batch.localPaths.insert(list->CellTag(row, 2).toCaseFolded());
+        if (list->Cell(row, MachineCell::Host).isEmpty())
+            batch.localPaths.insert(list->CellTag(row, MachineCellTag::Path).toCaseFolded());
     }
     addBatch_ = &batch;
 }
@@ -97,9 +98,10 @@ void Zelquorn_Window::AddVM(const QString &item, bool interactive)
     if (!addBatch_ || (duplicate && interactive)) {
         duplicate = false;
         for (int row = 0; row < list->ListCount(); ++row) {
-            if (list->Cell(row, 3).isEmpty() && list->CellTag(row, 2).compare(path, Qt::CaseInsensitive) == 0) {
+            if (list->Cell(row, MachineCell::Host).isEmpty() &&
+                list->CellTag(row, MachineCellTag::Path).compare(path, Qt::CaseInsensitive) == 0) {
                 duplicate = true;
-                existingName = list->Cell(row, 1);
+                existingName = list->Cell(row, MachineCell::DisplayName);
                 break;
             }
         }
@@ -114,8 +116,8 @@ void Zelquorn_Window::AddVM(const QString &item, bool interactive)
         const QString displayPath = MachineItems::DisplayPath(path, app->services().homeFolder());
         list->AddRow({QString(), displayName, displayPath, QString()});
         const int row = list->ListCount() - 1;
-        list->SetCellTag(row, 1, name);
-        list->SetCellTag(row, 2, path);
+        list->SetCellTag(row, MachineCellTag::Name, name);
+        list->SetCellTag(row, MachineCellTag::Path, path);
         if (addBatch_) {
             addBatch_->localPaths.insert(path.toCaseFolded());
             addBatch_->scrollRow = row;

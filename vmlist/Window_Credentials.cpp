@@ -3,6 +3,7 @@
 #include "app/Zelquorn_Application.h"
 #include "dialogs/LoginPassword_Window.h"
 #include "dialogs/Password_Window.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "toolkit/ListBox.h"
 
@@ -60,7 +61,7 @@ bool walkSelectedRows(Zelquorn_Window *window, const CredentialWalk &walk)
             continue;
         // An empty answer (a cleared encryption password) is no answer to carry on.
         if (!sameAnswer || app->Parameters_String.isEmpty()) {
-            app->Command_String = list->Cell(row, 1);
+            app->Command_String = list->Cell(row, MachineCell::DisplayName);
             walk.fill(list->RowTag(row));
             window->ShowWindow(walk.sheet);
             if (!app->Action_Boolean || app->Quiting_Boolean)

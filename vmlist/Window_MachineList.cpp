@@ -1,5 +1,6 @@
 #include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/Services.h"
@@ -13,12 +14,12 @@ void Zelquorn_Window::VM_Listbox_Open()
 {
     ListBox *list = VM_Listbox();
     list->SetColumnWidths({list->HeaderHeight()});
-    list->SetColumnResizable(0, false);
-    list->SetHeading(0, QStringLiteral(" "));
-    list->SetHeading(1, QStringLiteral("Virtual Machine"));
-    list->SetHeading(2, QStringLiteral("Path"));
-    list->SetHeading(3, QStringLiteral("Remote Host"));
-    list->PressHeader(3);
+    list->SetColumnResizable(MachineCell::Running, false);
+    list->SetHeading(MachineCell::Running, QStringLiteral(" "));
+    list->SetHeading(MachineCell::DisplayName, QStringLiteral("Virtual Machine"));
+    list->SetHeading(MachineCell::DisplayPath, QStringLiteral("Path"));
+    list->SetHeading(MachineCell::Host, QStringLiteral("Remote Host"));
+    list->PressHeader(MachineCell::Host);
 
     const MachineItems::DefaultFolder folder = MachineItems::DefaultMachineFolder(
         App()->services().documentsFolder(), QCoreApplication::applicationFilePath());
@@ -31,9 +32,9 @@ void Zelquorn_Window::VM_Listbox_Open()
         AddVMs(VMs_FolderItem.absoluteFilePath(), folder.recurse);
         if (list->ListCount() > 0) {
             // The sort is stable: rows end ordered by remote host, then path, then name.
-            list->PressHeader(1);
-            list->PressHeader(2);
-            list->PressHeader(3);
+            list->PressHeader(MachineCell::DisplayName);
+            list->PressHeader(MachineCell::DisplayPath);
+            list->PressHeader(MachineCell::Host);
         }
     }
 
@@ -74,8 +75,8 @@ void Zelquorn_Window::LoadSavedMachines()
     for (int i = 0; i < vms.size(); ++i) {
         const SavedVM &vm = vms.at(i);
         const int row = first + i;
-        list->SetCellTag(row, 1, vm.Name);
-        list->SetCellTag(row, 2, vm.Path);
+        list->SetCellTag(row, MachineCellTag::Name, vm.Name);
+        list->SetCellTag(row, MachineCellTag::Path, vm.Path);
         list->SetRowTag(row, vm.RowTag());
     }
 }
@@ -83,8 +84,8 @@ void Zelquorn_Window::LoadSavedMachines()
 bool Zelquorn_Window::VM_Listbox_CellTextPaint(QPainter &g, QStyleOptionViewItem &option, int row, int column)
 {
     ListBox *list = VM_Listbox();
-    if (column == 0) {
-        if (!list->Cell(row, 0).isEmpty()) {
+    if (column == MachineCell::Running) {
+        if (!list->Cell(row, MachineCell::Running).isEmpty()) {
             const QRect cell = option.rect;
             const int d = qMin(cell.width(), cell.height()) / 2;
             g.setRenderHint(QPainter::Antialiasing, true);

@@ -1,5 +1,6 @@
 #include "app/Zelquorn_Application.h"
 #include "dialogs/Host_Window.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "runners/ListRegisteredVM_Shell.h"
 #include "toolkit/ListBox.h"
@@ -35,7 +36,7 @@ void Zelquorn_Window::Remove()
         for (int row = list->ListCount() - 1; row >= 0; --row) {
             if (!list->Selected(row))
                 continue;
-            const QString host = list->Cell(row, 3);
+            const QString host = list->Cell(row, MachineCell::Host);
             if (!host.isEmpty() && !seen.contains(host.toCaseFolded())) {
                 seen.insert(host.toCaseFolded());
                 removedHosts.append(host);
@@ -45,7 +46,7 @@ void Zelquorn_Window::Remove()
         // One pass over the rows left, then one look-up per removed host.
         QSet<QString> remaining;
         for (int row = 0; row < list->ListCount(); ++row) {
-            const QString host = list->Cell(row, 3);
+            const QString host = list->Cell(row, MachineCell::Host);
             if (!host.isEmpty())
                 remaining.insert(host.toCaseFolded());
         }
