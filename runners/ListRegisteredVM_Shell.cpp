@@ -1,6 +1,7 @@
 #include "runners/ListRegisteredVM_Shell.h"
 
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
 #include "poller/VmrunListing.h"
@@ -90,8 +91,8 @@ void ListRegisteredVM_Shell::ImportListing(int exitCode, const QString &result)
         // One pass over the rows, then one look-up per entry: a host may list thousands.
         QSet<QString> listed;
         for (int row = 0; row < before; ++row) {
-            if (list->Cell(row, 3).compare(host, Qt::CaseInsensitive) == 0)
-                listed.insert(list->CellTag(row, 2).toCaseFolded());
+            if (list->Cell(row, MachineCell::Host).compare(host, Qt::CaseInsensitive) == 0)
+                listed.insert(list->CellTag(row, MachineCellTag::Path).toCaseFolded());
         }
         QList<QStringList> rows;
         QList<QPair<QString, QString>> tags; // Name, Path
@@ -106,8 +107,8 @@ void ListRegisteredVM_Shell::ImportListing(int exitCode, const QString &result)
         }
         list->AddRows(rows);
         for (int i = 0; i < tags.size(); ++i) {
-            list->SetCellTag(before + i, 1, tags.at(i).first);
-            list->SetCellTag(before + i, 2, tags.at(i).second);
+            list->SetCellTag(before + i, MachineCellTag::Name, tags.at(i).first);
+            list->SetCellTag(before + i, MachineCellTag::Path, tags.at(i).second);
         }
         if (!rows.isEmpty())
             window->ScrollToRow(list->ListCount() - 1);
