@@ -2,6 +2,7 @@
 
 #include "app/RowTag.h"
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/Services.h"
@@ -67,9 +68,8 @@ void StopStartRun_Shell::Run()
     const QString word = app->Command_String;
     const bool processList = word == QLatin1String("killprocessinguest");
     ListBox *source = processList ? window->Process_Listbox() : window->VM_Listbox();
-    ListBox *machines = window->VM_Listbox();
-    const int hostColumn = processList ? 5 : 3;
-    const int pathTag = processList ? 4 : 2;
+    const int hostColumn = processList ? ProcessCell::Host : MachineCell::Host;
+    const int pathTag = processList ? ProcessCellTag::Path : MachineCellTag::Path;
     const VmrunCommandBuilder builder(app->vmRun_String, app->Host_Dictionary.get());
 
     clearCommands();
@@ -77,14 +77,15 @@ void StopStartRun_Shell::Run()
     for (int row = 0; row < source->ListCount(); ++row) {
         if (!source->Selected(row))
             continue;
-        const bool running = !machines->Cell(row, 0).isEmpty();
+        // Only a machine row has a running mark; a process row is always eligible.
+        const bool running = !processList && !source->Cell(row, MachineCell::Running).isEmpty();
         const bool eligible = Stop_Boolean ? (Process_Boolean || running) : (Process_Boolean ? running : !running);
         if (!eligible)
             continue;
 
         const VmrunMachine machine{source->Cell(row, hostColumn), source->CellTag(row, pathTag), source->RowTag(row)};
         const QString further =
-            !Process_Boolean ? QString() : (Stop_Boolean ? source->Cell(row, 0) : app->Parameters_String);
+            !Process_Boolean ? QString() : (Stop_Boolean ? source->Cell(row, ProcessCell::Id) : app->Parameters_String);
         VmrunCommand command = builder.RunnerCommand(machine, word, further);
         // The login is looked at only once the host and the encryption option have given their parts.
         if (Process_Boolean && command.problem == VmrunCommand::Problem::NoGuestLogin) {
