@@ -3,6 +3,7 @@
 // showing the rows), without the child process. Prints the median of several runs in milliseconds.
 
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "runners/ListRegisteredVM_Shell.h"
@@ -44,7 +45,7 @@ void FillList(ListBox *list)
     }
     list->AddRows(rows);
     for (int i = 0; i < Existing; ++i)
-        list->SetCellTag(i, 2, paths.at(i));
+        list->SetCellTag(i, MachineCellTag::Path, paths.at(i));
 }
 
 QString Listing(int n)

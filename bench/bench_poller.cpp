@@ -4,6 +4,7 @@
 // against the stand-in vmrun: the program's CPU time per idle cycle against its children's.
 // Run by hand: QT_QPA_PLATFORM=offscreen ./bench_poller
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "support/FakeVmrunFarm.h"
@@ -74,7 +75,7 @@ Farm build(Zelquorn_Application &app, int machines, const QString &folder)
     }
     list->AddRows(rows);
     for (int i = 0; i < machines; ++i)
-        list->SetCellTag(i, 2, paths.at(i));
+        list->SetCellTag(i, MachineCellTag::Path, paths.at(i));
 
     auto listing = [](const QString &header, const QStringList &entries) {
         QString text = header + QLatin1Char(' ') + QString::number(entries.size()) + QLatin1Char('\n');

@@ -1,4 +1,5 @@
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/TestServices.h"
@@ -174,13 +175,13 @@ void TestAddMachines::addVM()
 
     window->AddVM(lab.filePath(item), false);
     QCOMPARE(list()->ListCount(), 1);
-    QCOMPARE(list()->Cell(0, 0), QString());
-    QCOMPARE(list()->Cell(0, 1), displayName);
-    QCOMPARE(list()->Cell(0, 2), QStringLiteral("~/Documents/Lab"));
-    QCOMPARE(list()->Cell(0, 3), QString());
-    QCOMPARE(list()->CellTag(0, 0), QString());
-    QCOMPARE(list()->CellTag(0, 1), QFileInfo(path).fileName());
-    QCOMPARE(list()->CellTag(0, 2), path);
+    QCOMPARE(list()->Cell(0, MachineCell::Running), QString());
+    QCOMPARE(list()->Cell(0, MachineCell::DisplayName), displayName);
+    QCOMPARE(list()->Cell(0, MachineCell::DisplayPath), QStringLiteral("~/Documents/Lab"));
+    QCOMPARE(list()->Cell(0, MachineCell::Host), QString());
+    QCOMPARE(list()->CellTag(0, MachineCellTag::Missing), QString());
+    QCOMPARE(list()->CellTag(0, MachineCellTag::Name), QFileInfo(path).fileName());
+    QCOMPARE(list()->CellTag(0, MachineCellTag::Path), path);
     QCOMPARE(list()->RowTag(0), QString());
     QVERIFY(s->messages.isEmpty());
 }
@@ -297,7 +298,7 @@ void TestAddMachines::addPathWithAndWithoutSubfolders()
     window->AddPath();
     QCOMPARE(texts(s->messages), (QStringList{"Include subdirectories?", "3 new Virtual Machines were added."}));
     QCOMPARE(column(list(), 1), (QStringList{"a", "B", "e", "c", "D"}));
-    QCOMPARE(list()->CellTag(4, 2), root.filePath(QStringLiteral("sub/deeper/D.vmwarevm")));
+    QCOMPARE(list()->CellTag(4, MachineCellTag::Path), root.filePath(QStringLiteral("sub/deeper/D.vmwarevm")));
 }
 
 void TestAddMachines::addPathFindingNothing()

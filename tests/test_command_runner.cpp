@@ -2,6 +2,7 @@
 #include "app/RowTag.h"
 #include "app/Zelquorn_Application.h"
 #include "dialogs/Run_Window.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
@@ -196,11 +197,11 @@ void TestCommandRunner::addRows(const QList<Row> &rows)
         const int index = list->ListCount();
         const QString name = row.path.section(QLatin1Char('/'), -1);
         list->AddRow({row.running ? QStringLiteral(" ") : QString(), name, row.path, row.host});
-        list->SetCellTag(index, 1, name);
-        list->SetCellTag(index, 2, row.path);
+        list->SetCellTag(index, MachineCellTag::Name, name);
+        list->SetCellTag(index, MachineCellTag::Path, row.path);
         list->SetRowTag(index, row.rowTag);
         if (row.missing)
-            list->SetCellTag(index, 0, QStringLiteral(" "));
+            list->SetCellTag(index, MachineCellTag::Missing, QStringLiteral(" "));
         if (row.selected)
             list->SetSelected(index, true);
         FakeMachine machine;
@@ -221,12 +222,13 @@ void TestCommandRunner::addProcessRow(int machine, const QString &id)
     ListBox *vms = window->VM_Listbox();
     ListBox *list = window->Process_Listbox();
     const int index = list->ListCount();
-    list->AddRow({id, QStringLiteral("joe"), QStringLiteral("/bin/sleep 100"), vms->Cell(machine, 1),
-                  vms->Cell(machine, 2), vms->Cell(machine, 3)});
-    list->SetCellTag(index, 3, vms->CellTag(machine, 1));
-    list->SetCellTag(index, 4, vms->CellTag(machine, 2));
+    list->AddRow({id, QStringLiteral("joe"), QStringLiteral("/bin/sleep 100"),
+                  vms->Cell(machine, MachineCell::DisplayName), vms->Cell(machine, MachineCell::DisplayPath),
+                  vms->Cell(machine, MachineCell::Host)});
+    list->SetCellTag(index, ProcessCellTag::Name, vms->CellTag(machine, MachineCellTag::Name));
+    list->SetCellTag(index, ProcessCellTag::Path, vms->CellTag(machine, MachineCellTag::Path));
     list->SetRowTag(index, vms->RowTag(machine));
-    farm->AddProcess(vms->Cell(machine, 3), vms->CellTag(machine, 2),
+    farm->AddProcess(vms->Cell(machine, MachineCell::Host), vms->CellTag(machine, MachineCellTag::Path),
                      {id, QStringLiteral("joe"), QStringLiteral("/bin/sleep 100")});
 }
 
@@ -575,7 +577,7 @@ void TestCommandRunner::processRowsActOnTheirOwnCopies()
     addProcessRow(1, QStringLiteral("21"));
     window->Process_Listbox()->SelectAll();
     // The machine rows change after the listing: a stopped mark, other credentials.
-    window->VM_Listbox()->SetCell(0, 0, QString());
+    window->VM_Listbox()->SetCell(0, MachineCell::Running, QString());
     window->VM_Listbox()->SetRowTag(0, QString(RS));
     s->answers << true << false;
     run(QStringLiteral("killprocessinguest"));
@@ -780,7 +782,7 @@ void TestCommandRunner::hostSpanQuestion()
     const QSignalBlocker quiet(list); // see select()
     for (int i = 0; i < hosts.size(); ++i) {
         list->AddRow({QStringLiteral(" "), path(i), path(i), hosts.at(i)});
-        list->SetCellTag(i, 2, path(i));
+        list->SetCellTag(i, MachineCellTag::Path, path(i));
         list->SetSelected(i, true);
     }
     if (asked)
@@ -1134,13 +1136,13 @@ void TestCommandRunner::stoppedMachineLosesItsMarkInTheNextPollCycle()
     app->My_ListProcessVistrelShell->Run();
     QTRY_VERIFY(farm->Calls().contains(QStringList{QStringLiteral("list")}));
     QTRY_VERIFY(!app->My_ListProcessVistrelShell->IsRunning());
-    QCOMPARE(window->VM_Listbox()->Cell(0, 0), QStringLiteral(" "));
+    QCOMPARE(window->VM_Listbox()->Cell(0, MachineCell::Running), QStringLiteral(" "));
 
     s->answers.enqueue(true);
     window->StopStartRun(true, false);
     QTRY_VERIFY(!runner->IsBusy());
     QVERIFY(!farm->IsRunning(QString(), file));
-    QTRY_COMPARE(window->VM_Listbox()->Cell(0, 0), QString());
+    QTRY_COMPARE(window->VM_Listbox()->Cell(0, MachineCell::Running), QString());
 }
 
 QTEST_MAIN(TestCommandRunner)

@@ -5,6 +5,7 @@
 #include "app/Zelquorn_Application.h"
 #include "dialogs/LoginPassword_Window.h"
 #include "dialogs/Password_Window.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "poller/VmrunCommand.h"
@@ -99,8 +100,8 @@ void TestCredentials::addMachine(const QString &name, const QString &rowTag)
 {
     list->AddRow({QString(), name, QStringLiteral("/vms"), QString()});
     const int row = list->ListCount() - 1;
-    list->SetCellTag(row, 1, name + QStringLiteral(".vmx"));
-    list->SetCellTag(row, 2, QStringLiteral("/vms/") + name + QStringLiteral(".vmx"));
+    list->SetCellTag(row, MachineCellTag::Name, name + QStringLiteral(".vmx"));
+    list->SetCellTag(row, MachineCellTag::Path, QStringLiteral("/vms/") + name + QStringLiteral(".vmx"));
     if (!rowTag.isNull())
         list->SetRowTag(row, rowTag);
 }
@@ -512,7 +513,7 @@ void TestCredentials::survivesARestartAndReachesVmrun()
     QVERIFY(poller);
     list->SetSelected(0, true);
     poller->Run(); // marks the machine running, then captures its screen
-    QTRY_VERIFY_WITH_TIMEOUT(!list->Cell(0, 0).isEmpty() && !poller->IsRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->Cell(0, MachineCell::Running).isEmpty() && !poller->IsRunning(), 20000);
     window->Update();
     QTRY_COMPARE_WITH_TIMEOUT(window->Process_Listbox()->ListCount(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!poller->IsRunning(), 20000);

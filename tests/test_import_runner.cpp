@@ -2,6 +2,7 @@
 // the host table, the messages, several queued hosts, time-outs and quitting.
 #include "app/Zelquorn_Application.h"
 #include "dialogs/Host_Window.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
@@ -274,12 +275,13 @@ void TestImportRunner::validListingAddsRows()
         {"web", "[web.vmx]", "web.vmx", "[web.vmx] web.vmx"},
     };
     for (int row = 0; row < 5; ++row) {
-        const QStringList actual = {list()->Cell(row, 1), list()->Cell(row, 2), list()->CellTag(row, 1),
-                                    list()->CellTag(row, 2)};
+        const QStringList actual = {
+            list()->Cell(row, MachineCell::DisplayName), list()->Cell(row, MachineCell::DisplayPath),
+            list()->CellTag(row, MachineCellTag::Name), list()->CellTag(row, MachineCellTag::Path)};
         QCOMPARE(actual, expected.at(row));
-        QCOMPARE(list()->Cell(row, 0), QString());
-        QCOMPARE(list()->Cell(row, 3), QStringLiteral("esx1"));
-        QCOMPARE(list()->CellTag(row, 0), QString());
+        QCOMPARE(list()->Cell(row, MachineCell::Running), QString());
+        QCOMPARE(list()->Cell(row, MachineCell::Host), QStringLiteral("esx1"));
+        QCOMPARE(list()->CellTag(row, MachineCellTag::Missing), QString());
         QCOMPARE(list()->RowTag(row), QString());
     }
     QCOMPARE(app->Host_Dictionary->Value("esx1"), options("esx1"));
@@ -311,7 +313,7 @@ void TestImportRunner::countMessages()
 {
     QFETCH(QString, listing);
     list()->AddRow({QString(), "old", "[ds] old", "esx1"});
-    list()->SetCellTag(0, 2, "[ds] old/old.vmx");
+    list()->SetCellTag(0, MachineCellTag::Path, "[ds] old/old.vmx");
     farm->AddFault(answer("esx1", 0, listing));
     import({"esx1"}, options("esx1"));
 
@@ -326,21 +328,21 @@ void TestImportRunner::duplicates()
 {
     // The same path under another host and as a local machine: neither counts.
     list()->AddRow({QString(), "web", "[ds] web", "esx2"});
-    list()->SetCellTag(0, 2, "[ds] web/web.vmx");
+    list()->SetCellTag(0, MachineCellTag::Path, "[ds] web/web.vmx");
     list()->AddRow({QString(), "local", "/vms", QString()});
-    list()->SetCellTag(1, 2, "[ds] web/web.vmx");
+    list()->SetCellTag(1, MachineCellTag::Path, "[ds] web/web.vmx");
     // Listed already for this host, spelt in other letter case.
     list()->AddRow({QString(), "db", "[ds] db", "ESX1"});
-    list()->SetCellTag(2, 2, "[DS] DB/db.vmx");
+    list()->SetCellTag(2, MachineCellTag::Path, "[DS] DB/db.vmx");
     farm->AddFault(answer("esx1", 0,
                           "Total registered VMs: 4\n[ds] web/web.vmx\n[ds] db/db.vmx\n[ds] new/new.vmx\n"
                           "[ds] new/new.vmx\n"));
     import({"esx1"}, options("esx1"));
 
     QCOMPARE(list()->ListCount(), 5);
-    QCOMPARE(list()->CellTag(3, 2), QStringLiteral("[ds] web/web.vmx"));
-    QCOMPARE(list()->Cell(3, 3), QStringLiteral("esx1"));
-    QCOMPARE(list()->CellTag(4, 2), QStringLiteral("[ds] new/new.vmx"));
+    QCOMPARE(list()->CellTag(3, MachineCellTag::Path), QStringLiteral("[ds] web/web.vmx"));
+    QCOMPARE(list()->Cell(3, MachineCell::Host), QStringLiteral("esx1"));
+    QCOMPARE(list()->CellTag(4, MachineCellTag::Path), QStringLiteral("[ds] new/new.vmx"));
     QCOMPARE(messageTexts(), QStringList{"2 new Virtual Machines were added from 'esx1'."});
 }
 
@@ -445,7 +447,7 @@ void TestImportRunner::hangingHostIsClosed()
     QCOMPARE(messageTexts(), (QStringList{Failed.arg("esx1"), Continue, "1 new Virtual Machine was added from 'esx2'.",
                                           Zelquorn_Window::GuestLoginNotice()}));
     QCOMPARE(list()->ListCount(), 1);
-    QCOMPARE(list()->Cell(0, 3), QStringLiteral("esx2"));
+    QCOMPARE(list()->Cell(0, MachineCell::Host), QStringLiteral("esx2"));
 }
 
 void TestImportRunner::quittingDuringImport()

@@ -1,5 +1,6 @@
 #include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/TestServices.h"
 #include "toolkit/ListBox.h"
@@ -156,16 +157,17 @@ void TestMachineList::savedMachinesComeBackInRowOrder()
 
     ListBox *list = open()->VM_Listbox();
     // The machine of the host without a saved connection is listed all the same: nothing saved is lost.
-    QCOMPARE(column(list, 1), (QStringList{"Web", "Zeta", "Dead", "Alpha", "Db"}));
-    QCOMPARE(column(list, 3), (QStringList{"vc2", "", "gone", "", "ESX1"}));
-    QCOMPARE(column(list, 2), (QStringList{"[ds1] Web", "/vms", "[ds1] Dead", "/vms", "[ds1] Db"}));
-    QCOMPARE(column(list, 0), (QStringList{"", "", "", "", ""}));
-    QCOMPARE(list->CellTag(0, 1), QStringLiteral("Web.vmx"));
-    QCOMPARE(list->CellTag(0, 2), QStringLiteral("[ds1] Web/Web.vmx"));
-    QCOMPARE(list->CellTag(2, 2), QStringLiteral("[ds1] Dead/Dead.vmx"));
-    QCOMPARE(list->CellTag(3, 2), QStringLiteral("/vms/Alpha.vmx"));
-    QCOMPARE(list->CellTag(1, 0), QString());
-    QCOMPARE(list->CellHelpTag(1, 1), QString());
+    QCOMPARE(column(list, MachineCell::DisplayName), (QStringList{"Web", "Zeta", "Dead", "Alpha", "Db"}));
+    QCOMPARE(column(list, MachineCell::Host), (QStringList{"vc2", "", "gone", "", "ESX1"}));
+    QCOMPARE(column(list, MachineCell::DisplayPath),
+             (QStringList{"[ds1] Web", "/vms", "[ds1] Dead", "/vms", "[ds1] Db"}));
+    QCOMPARE(column(list, MachineCell::Running), (QStringList{"", "", "", "", ""}));
+    QCOMPARE(list->CellTag(0, MachineCellTag::Name), QStringLiteral("Web.vmx"));
+    QCOMPARE(list->CellTag(0, MachineCellTag::Path), QStringLiteral("[ds1] Web/Web.vmx"));
+    QCOMPARE(list->CellTag(2, MachineCellTag::Path), QStringLiteral("[ds1] Dead/Dead.vmx"));
+    QCOMPARE(list->CellTag(3, MachineCellTag::Path), QStringLiteral("/vms/Alpha.vmx"));
+    QCOMPARE(list->CellTag(1, MachineCellTag::Missing), QString());
+    QCOMPARE(list->CellHelpTag(1, MachineCell::DisplayName), QString());
     // A machine never given credentials still comes back with the single separator.
     QCOMPARE(list->RowTag(1), QString(RS));
     QCOMPARE(list->RowTag(3), QStringLiteral("-vp \"k\"") + RS + login);
@@ -186,7 +188,7 @@ void TestMachineList::shiftSkipsTheSavedMachines()
     writeFile(s->documents + QStringLiteral("/Found.vmx"));
     s->shift = true;
     ListBox *list = open()->VM_Listbox();
-    QCOMPARE(column(list, 1), QStringList{QStringLiteral("Found")});
+    QCOMPARE(column(list, MachineCell::DisplayName), QStringList{QStringLiteral("Found")});
     QCOMPARE(app->Host_Dictionary->Count(), 0);
 }
 
@@ -221,7 +223,7 @@ void TestMachineList::unreadableFileReadsNothing()
 
     ListBox *list = open()->VM_Listbox();
     // Nothing read, nothing said; the first scan fills the list as after a first start.
-    QCOMPARE(column(list, 1), QStringList{QStringLiteral("Found")});
+    QCOMPARE(column(list, MachineCell::DisplayName), QStringList{QStringLiteral("Found")});
     QVERIFY(s->messages.isEmpty());
     QVERIFY(app->SettingsUnreadable_Boolean);
     QCOMPARE(fileBytes(path), before);
@@ -235,7 +237,7 @@ void TestMachineList::emptySavedListScansTheDefaultFolder()
               {});
     writeFile(s->documents + QStringLiteral("/Found.vmx"));
     ListBox *list = open()->VM_Listbox();
-    QCOMPARE(column(list, 1), QStringList{QStringLiteral("Found")});
+    QCOMPARE(column(list, MachineCell::DisplayName), QStringList{QStringLiteral("Found")});
     QCOMPARE(app->Host_Dictionary->Count(), 1);
     QCOMPARE(app->Host_Dictionary->Value(QStringLiteral("esx1")), QStringLiteral("-T esx -h esx1"));
 }
@@ -266,7 +268,7 @@ void TestMachineList::defaultFolder()
     Zelquorn_Window *window = open();
     const QString folder = expected.isEmpty() ? s->documents : documents.filePath(expected);
     QCOMPARE(window->VM_Listbox()->ListCount(), found.size());
-    QStringList names = column(window->VM_Listbox(), 1);
+    QStringList names = column(window->VM_Listbox(), MachineCell::DisplayName);
     names.sort();
     QCOMPARE(names, found);
     QCOMPARE(window->VMs_FolderItem.absoluteFilePath(), QFileInfo(folder).absoluteFilePath());
@@ -297,7 +299,7 @@ void TestMachineList::firstScanEndsSortedByHostPathName()
     writeFile(vms.filePath(QStringLiteral("a/Alpha.vmx")));
     writeFile(vms.filePath(QStringLiteral("Gamma.vmx")));
     ListBox *list = open()->VM_Listbox();
-    QCOMPARE(column(list, 1), (QStringList{"Gamma", "Alpha", "Zulu", "Beta"}));
+    QCOMPARE(column(list, MachineCell::DisplayName), (QStringList{"Gamma", "Alpha", "Zulu", "Beta"}));
     QCOMPARE(list->SortColumn(), 3);
     QVERIFY(s->messages.isEmpty());
 }
@@ -308,8 +310,8 @@ void TestMachineList::runningMarkAndRedCells()
     ListBox *list = window->VM_Listbox();
     list->AddRow({QStringLiteral(" "), QStringLiteral("Win7"), QStringLiteral("~"), QString()});
     list->AddRow({QString(), QStringLiteral("Gone"), QStringLiteral("~"), QString()});
-    list->SetCellHelpTag(0, 1, QStringLiteral("Error: the guest is busy"));
-    list->SetCellHelpTag(0, 0, QStringLiteral("ignored in column 0"));
+    list->SetCellHelpTag(0, MachineHelpTag::Failure, QStringLiteral("Error: the guest is busy"));
+    list->SetCellHelpTag(0, MachineCell::Running, QStringLiteral("ignored in column 0"));
 
     QImage image(20, 17, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -318,7 +320,7 @@ void TestMachineList::runningMarkAndRedCells()
         QStyleOptionViewItem option;
         option.rect = QRect(0, 0, 20, 17);
         const QColor plain = option.palette.color(QPalette::Text);
-        QVERIFY(!window->VM_Listbox_CellTextPaint(g, option, 0, 0));
+        QVERIFY(!window->VM_Listbox_CellTextPaint(g, option, 0, MachineCell::Running));
         QCOMPARE(option.palette.color(QPalette::Text), plain);
     }
     // Diameter 8 at left 6, top 4.
@@ -331,16 +333,16 @@ void TestMachineList::runningMarkAndRedCells()
     QPainter g(&stopped);
     QStyleOptionViewItem option;
     option.rect = QRect(0, 0, 20, 17);
-    QVERIFY(!window->VM_Listbox_CellTextPaint(g, option, 1, 0));
+    QVERIFY(!window->VM_Listbox_CellTextPaint(g, option, 1, MachineCell::Running));
     QCOMPARE(QColor(stopped.pixel(10, 8)), QColor(Qt::white));
 
-    QVERIFY(!window->VM_Listbox_CellTextPaint(g, option, 0, 1));
+    QVERIFY(!window->VM_Listbox_CellTextPaint(g, option, 0, MachineCell::DisplayName));
     QCOMPARE(option.palette.color(QPalette::Text), QColor(192, 0, 0));
     QVERIFY(option.font.bold());
 
     QStyleOptionViewItem plainCell;
     plainCell.rect = option.rect;
-    QVERIFY(!window->VM_Listbox_CellTextPaint(g, plainCell, 0, 2));
+    QVERIFY(!window->VM_Listbox_CellTextPaint(g, plainCell, 0, MachineCell::DisplayPath));
     QVERIFY(!plainCell.font.bold());
     QVERIFY(plainCell.palette.color(QPalette::Text) != QColor(192, 0, 0));
 }

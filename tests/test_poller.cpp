@@ -1,5 +1,6 @@
 #include "app/RowTag.h"
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
@@ -164,8 +165,8 @@ int TestPoller::addLocal(const QString &name, bool running, bool login, bool exi
     farm->AddMachine(QString(), machine);
     list()->AddRow({QString(), name, QStringLiteral("~/vms"), QString()});
     const int row = list()->LastIndex();
-    list()->SetCellTag(row, 1, name + ".vmx");
-    list()->SetCellTag(row, 2, path);
+    list()->SetCellTag(row, MachineCellTag::Name, name + ".vmx");
+    list()->SetCellTag(row, MachineCellTag::Path, path);
     if (login)
         list()->SetRowTag(row, LoginTag);
     return row;
@@ -183,8 +184,8 @@ int TestPoller::addRemote(const QString &host, const QString &name, bool running
     farm->AddMachine(host, machine);
     list()->AddRow({QString(), name, QStringLiteral("[ds1] ") + name, host});
     const int row = list()->LastIndex();
-    list()->SetCellTag(row, 1, name + ".vmx");
-    list()->SetCellTag(row, 2, path);
+    list()->SetCellTag(row, MachineCellTag::Name, name + ".vmx");
+    list()->SetCellTag(row, MachineCellTag::Path, path);
     if (login)
         list()->SetRowTag(row, LoginTag);
     return row;
@@ -226,8 +227,8 @@ QStringList TestPoller::dots() const
 {
     QStringList names;
     for (int row = 0; row < list()->ListCount(); ++row) {
-        if (!list()->Cell(row, 0).isEmpty())
-            names << list()->Cell(row, 1);
+        if (!list()->Cell(row, MachineCell::Running).isEmpty())
+            names << list()->Cell(row, MachineCell::DisplayName);
     }
     return names;
 }
@@ -236,7 +237,7 @@ QStringList TestPoller::processIds() const
 {
     QStringList ids;
     for (int row = 0; row < processes()->ListCount(); ++row)
-        ids << processes()->Cell(row, 0);
+        ids << processes()->Cell(row, ProcessCell::Id);
     return ids;
 }
 
@@ -366,11 +367,11 @@ void TestPoller::unstartableOrUnbuildableCommandsDoNotStall()
     app->Host_Dictionary->SetValue("bad", QStringLiteral("garbage"));
     list()->AddRow({QString(), "rbad", "[ds1] rbad", "bad"});
     const int bad = list()->LastIndex();
-    list()->SetCellTag(bad, 2, QStringLiteral("[ds1] rbad/rbad.vmx"));
+    list()->SetCellTag(bad, MachineCellTag::Path, QStringLiteral("[ds1] rbad/rbad.vmx"));
     cycle();
     QCOMPARE(calls(), QStringList({"local list", "esxA listregisteredvm", "esxA list"}));
     QCOMPARE(dots(), QStringList({"a", "ra"}));
-    QCOMPARE(list()->CellTag(bad, 0), QStringLiteral(" "));
+    QCOMPARE(list()->CellTag(bad, MachineCellTag::Missing), QStringLiteral(" "));
 
     // vmrun that cannot start: every listing fails, and cycles keep coming.
     app->vmRun_String = QDir(s->root()).filePath("no such vmrun");
@@ -445,8 +446,9 @@ void TestPoller::listingValidity()
     if (registered) {
         QStringList found;
         for (int row = 0; row < list()->ListCount(); ++row) {
-            if (!list()->Cell(row, 3).isEmpty() && list()->CellTag(row, 0).isEmpty())
-                found << list()->Cell(row, 1);
+            if (!list()->Cell(row, MachineCell::Host).isEmpty() &&
+                list()->CellTag(row, MachineCellTag::Missing).isEmpty())
+                found << list()->Cell(row, MachineCell::DisplayName);
         }
         QCOMPARE(found, listed);
     } else {
@@ -469,7 +471,9 @@ void TestPoller::missingMarks()
                 }
             });
     auto help = [&](int row) {
-        return QStringList{list()->CellHelpTag(row, 1), list()->CellHelpTag(row, 2), list()->CellHelpTag(row, 3)};
+        return QStringList{list()->CellHelpTag(row, MachineCell::DisplayName),
+                           list()->CellHelpTag(row, MachineCell::DisplayPath),
+                           list()->CellHelpTag(row, MachineCell::Host)};
     };
     auto repainted = [&](int row) {
         QSet<int> columns;
@@ -492,24 +496,24 @@ void TestPoller::missingMarks()
     farm->SetRegistered("esxA", "[ds1] ra/ra.vmx", false);
     farm->AddFault(
         {.Command = "list", .Host = "esxA", .ExitCode = 0, .Stdout = "Total running VMs: 1\n[ds1] ra/ra.vmx\n"});
-    list()->SetCellHelpTag(local, 1, QStringLiteral("Error: an earlier capture"));
+    list()->SetCellHelpTag(local, MachineHelpTag::Failure, QStringLiteral("Error: an earlier capture"));
     repaints.clear();
     cycle();
-    QCOMPARE(list()->CellTag(local, 0), QStringLiteral(" "));
+    QCOMPARE(list()->CellTag(local, MachineCellTag::Missing), QStringLiteral(" "));
     QCOMPARE(help(local), QStringList({Missing, Missing, ""}));
     QCOMPARE(repainted(local), QList<int>({1, 2}));
-    QCOMPARE(list()->CellTag(remote, 0), QStringLiteral(" "));
+    QCOMPARE(list()->CellTag(remote, MachineCellTag::Missing), QStringLiteral(" "));
     QCOMPARE(help(remote), QStringList({Missing, Missing, Missing}));
     QCOMPARE(repainted(remote), QList<int>({1, 2, 3}));
     QCOMPARE(dots(), QStringList({"ra"}));
 
     // Still gone: nothing is touched, an error text put in meanwhile stays.
-    list()->SetCellHelpTag(local, 1, QStringLiteral("Error: later"));
+    list()->SetCellHelpTag(local, MachineHelpTag::Failure, QStringLiteral("Error: later"));
     repaints.clear();
     cycle();
     QCOMPARE(repainted(local), QList<int>());
     QCOMPARE(repainted(remote), QList<int>());
-    QCOMPARE(list()->CellHelpTag(local, 1), QStringLiteral("Error: later"));
+    QCOMPARE(list()->CellHelpTag(local, MachineHelpTag::Failure), QStringLiteral("Error: later"));
 
     // Found again.
     farm->ClearFaults();
@@ -517,10 +521,10 @@ void TestPoller::missingMarks()
     farm->SetRegistered("esxA", "[ds1] ra/ra.vmx", true);
     repaints.clear();
     cycle();
-    QCOMPARE(list()->CellTag(local, 0), QString());
+    QCOMPARE(list()->CellTag(local, MachineCellTag::Missing), QString());
     QCOMPARE(help(local), QStringList({"", "", ""}));
     QCOMPARE(repainted(local), QList<int>({1, 2}));
-    QCOMPARE(list()->CellTag(remote, 0), QString());
+    QCOMPARE(list()->CellTag(remote, MachineCellTag::Missing), QString());
     QCOMPARE(help(remote), QStringList({"", "", ""}));
     QCOMPARE(repainted(remote), QList<int>({1, 2, 3}));
 }
@@ -538,8 +542,8 @@ void TestPoller::rowsChangedBetweenCycles()
     cycle();
     QCOMPARE(dots(), QStringList({"a", "ra", "b", "rb"}));
 
-    list()->PressHeader(1);
-    list()->PressHeader(1); // by name, descending: rb ra b a
+    list()->PressHeader(MachineCell::DisplayName);
+    list()->PressHeader(MachineCell::DisplayName); // by name, descending: rb ra b a
     farm->SetRunning(QString(), localPath("a"), false);
     farm->SetRunning("esxA", "[ds1] rb/rb.vmx", false);
     cycle();
@@ -676,7 +680,7 @@ void TestPoller::updateDuringProcessListing()
     waitIdle();
     QCOMPARE(calls(), QStringList({"listprocessesinguest a.vmx", "listprocessesinguest a.vmx", "capturescreen a.vmx"}));
     QCOMPARE(processIds(), QStringList({"1a", "2a"}));
-    QCOMPARE(list()->CellHelpTag(a, 1), QString());
+    QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), QString());
 }
 
 void TestPoller::updateDuringCapture()
@@ -696,7 +700,7 @@ void TestPoller::updateDuringCapture()
                                    "capturescreen a.vmx"}));
     QCOMPARE(processIds(), QStringList({"1a", "2a"}));
     QVERIFY(!window->Vistrel_Picture.isNull());
-    QCOMPARE(list()->CellHelpTag(a, 1), QString());
+    QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), QString());
 }
 
 void TestPoller::updateWithNoEligibleMachine()
@@ -742,7 +746,7 @@ void TestPoller::runWithNothingToList()
     start();
     // Only a remote row whose host is not in the host table.
     list()->AddRow({QString(), "orphan", "[ds1] orphan", "gone"});
-    list()->SetCellTag(0, 2, QStringLiteral("[ds1] orphan/orphan.vmx"));
+    list()->SetCellTag(0, MachineCellTag::Path, QStringLiteral("[ds1] orphan/orphan.vmx"));
     p()->Run();
     QVERIFY(idle());
     QCOMPARE(p()->My_Timer->GetMode(), ModeTimer::Off);
@@ -823,15 +827,16 @@ void TestPoller::processLines()
     const int a = addLocal("a", true);
     setPause(true);
     cycle();
-    list()->SetCellHelpTag(a, 1, QStringLiteral("Error: old"));
+    list()->SetCellHelpTag(a, MachineHelpTag::Failure, QStringLiteral("Error: old"));
     farm->AddFault({.Command = "listprocessesinguest", .ExitCode = 0, .Stdout = listing});
     list()->SetSelected(a, true);
     waitIdle();
     QStringList got;
     for (int row = 0; row < processes()->ListCount(); ++row)
-        got << processes()->Cell(row, 0) + "|" + processes()->Cell(row, 1) + "|" + processes()->Cell(row, 2);
+        got << processes()->Cell(row, ProcessCell::Id) + "|" + processes()->Cell(row, ProcessCell::Owner) + "|" +
+                   processes()->Cell(row, ProcessCell::Command);
     QCOMPARE(got, rows);
-    QCOMPARE(list()->CellHelpTag(a, 1), QString()); // a successful listing clears the error text
+    QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), QString()); // a successful listing clears the error text
 }
 
 void TestPoller::processRowsCarryTheMachine()
@@ -851,18 +856,18 @@ void TestPoller::processRowsCarryTheMachine()
     for (int column = 0; column < 6; ++column)
         cells << processes()->Cell(0, column);
     QCOMPARE(cells, QStringList({"7", "root", "init", "ra", "[ds1] ra", "esxA"}));
-    QCOMPARE(processes()->CellTag(0, 3), QStringLiteral("ra.vmx"));
-    QCOMPARE(processes()->CellTag(0, 4), QStringLiteral("[ds1] ra/ra.vmx"));
+    QCOMPARE(processes()->CellTag(0, ProcessCellTag::Name), QStringLiteral("ra.vmx"));
+    QCOMPARE(processes()->CellTag(0, ProcessCellTag::Path), QStringLiteral("[ds1] ra/ra.vmx"));
     QCOMPARE(processes()->RowTag(0), list()->RowTag(r));
     QCOMPARE(processes()->CellTag(0, 0), QString());
 
     // A failed listing replaces any error text with its own printed text.
     farm->ClearFaults();
     farm->AddFault({.Command = "listprocessesinguest", .ExitCode = 255, .Stdout = "Error: E\n"});
-    list()->SetCellHelpTag(r, 1, QStringLiteral("X\nY"));
+    list()->SetCellHelpTag(r, MachineHelpTag::Failure, QStringLiteral("X\nY"));
     window->Update();
     waitIdle();
-    QCOMPARE(list()->CellHelpTag(r, 1), QStringLiteral("Error: E\n"));
+    QCOMPARE(list()->CellHelpTag(r, MachineHelpTag::Failure), QStringLiteral("Error: E\n"));
     QCOMPARE(processes()->ListCount(), 0);
 }
 
@@ -886,19 +891,19 @@ void TestPoller::captureIdentityAndErrors()
     farm->AddFault({.Command = "capturescreen", .Machine = localPath("a"), .ExitCode = 255, .Stdout = "Error: E\n"});
     const QString e = QStringLiteral("Error: E\n");
     cycle(); // a again, failing
-    QCOMPARE(list()->CellHelpTag(a, 1), e);
+    QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), e);
     QVERIFY(window->Vistrel_Picture.isNull());
     QCOMPARE(window->Vistrel_Canvas()->HelpTag(), QString());
     cycle(); // ra
     cycle(); // a, failing again
-    QCOMPARE(list()->CellHelpTag(a, 1), e);
-    list()->SetCellHelpTag(a, 1, QStringLiteral("X"));
+    QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), e);
+    list()->SetCellHelpTag(a, MachineHelpTag::Failure, QStringLiteral("X"));
     cycle();
     cycle();
-    QCOMPARE(list()->CellHelpTag(a, 1), "X\n" + e);
+    QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), "X\n" + e);
     cycle();
     cycle();
-    QCOMPARE(list()->CellHelpTag(a, 1), "X\n" + e);
+    QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), "X\n" + e);
 
     // A failure while the capture of ra is shown zoomed: the picture goes, the canvas returns.
     cycle(); // ra
@@ -911,7 +916,7 @@ void TestPoller::captureIdentityAndErrors()
     farm->ClearFaults();
     cycle(); // ra
     cycle(); // a, now succeeding
-    QCOMPARE(list()->CellHelpTag(a, 1), QString());
+    QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), QString());
     QCOMPARE(window->Vistrel_Canvas()->HelpTag(), QStringLiteral("a\n~/vms"));
 }
 
@@ -947,15 +952,15 @@ void TestPoller::reorderDropsTheResult()
     list()->SetSelected(b, true);
     QTRY_COMPARE(farm->GateWaiters("g"), 1);
     // Sort by name, descending: b now stands where a stood.
-    list()->PressHeader(1);
-    if (list()->Cell(0, 1) != QLatin1String("b"))
-        list()->PressHeader(1);
-    QCOMPARE(list()->Cell(0, 1), QStringLiteral("b"));
+    list()->PressHeader(MachineCell::DisplayName);
+    if (list()->Cell(0, MachineCell::DisplayName) != QLatin1String("b"))
+        list()->PressHeader(MachineCell::DisplayName);
+    QCOMPARE(list()->Cell(0, MachineCell::DisplayName), QStringLiteral("b"));
     farm->ReleaseGate("g");
     waitIdle();
     for (int row = 0; row < processes()->ListCount(); ++row)
-        QCOMPARE(processes()->Cell(row, 0).right(1), processes()->Cell(row, 3));
-    QCOMPARE(list()->CellHelpTag(0, 1), QString());
+        QCOMPARE(processes()->Cell(row, ProcessCell::Id).right(1), processes()->Cell(row, ProcessCell::DisplayName));
+    QCOMPARE(list()->CellHelpTag(0, MachineHelpTag::Failure), QString());
     QCOMPARE(processIds(), QStringList({"1b", "2b", "1a", "2a"}));
 }
 
@@ -978,12 +983,12 @@ void TestPoller::reorderWithoutUpdateStillDropsTheResult()
     list()->blockSignals(true);
     list()->MoveRows({1}, 0);
     list()->blockSignals(false);
-    QCOMPARE(list()->Cell(0, 1), QStringLiteral("b"));
+    QCOMPARE(list()->Cell(0, MachineCell::DisplayName), QStringLiteral("b"));
     farm->ReleaseGate("g");
     waitIdle();
     // The held result is dropped; the sweep goes on with the selected machine, wherever it stands.
-    QCOMPARE(list()->CellHelpTag(0, 1), QString());
-    QCOMPARE(list()->CellHelpTag(1, 1), QString());
+    QCOMPARE(list()->CellHelpTag(0, MachineHelpTag::Failure), QString());
+    QCOMPARE(list()->CellHelpTag(1, MachineHelpTag::Failure), QString());
     QCOMPARE(processIds(), QStringList({"1a", "2a"}));
 }
 
@@ -1007,7 +1012,7 @@ void TestPoller::scene()
     window->Update();
     waitIdle();
     QCOMPARE(dots(), QStringList({"Ubuntu Server", "db01"}));
-    QCOMPARE(list()->CellHelpTag(gone, 2), Missing);
+    QCOMPARE(list()->CellHelpTag(gone, MachineCell::DisplayPath), Missing);
     QCOMPARE(processes()->ListCount(), 2);
     QCOMPARE(window->Vistrel_Picture.size(), QSize(640, 400));
     const int ms = qEnvironmentVariableIntValue("ZELQUORN_SHOT_MS");

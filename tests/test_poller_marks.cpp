@@ -1,6 +1,7 @@
 // The poller's marks fed with listing texts directly: matching that ignores letter case in every
 // spelling and position, and rows whose path changed or moved between steps.
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "support/FakeVmrunFarm.h"
@@ -30,7 +31,7 @@ private:
     int addRemote(const QString &path);
     int addLocal(const QString &path);
     void registered(const QStringList &entries);
-    bool missing(int row) const { return !list()->CellTag(row, 0).isEmpty(); }
+    bool missing(int row) const { return !list()->CellTag(row, MachineCellTag::Missing).isEmpty(); }
     ListProcessVistrel_Shell *p() const { return app->My_ListProcessVistrelShell.get(); }
     ListBox *list() const { return app->MainWindow()->VM_Listbox(); }
 
@@ -66,7 +67,7 @@ int TestPollerMarks::addRemote(const QString &path)
 {
     list()->AddRow({QString(), QStringLiteral("m"), QStringLiteral("[ds1]"), QStringLiteral("esxA")});
     const int row = list()->LastIndex();
-    list()->SetCellTag(row, 2, path);
+    list()->SetCellTag(row, MachineCellTag::Path, path);
     return row;
 }
 
@@ -74,7 +75,7 @@ int TestPollerMarks::addLocal(const QString &path)
 {
     list()->AddRow({QString(), QStringLiteral("m"), QStringLiteral("~"), QString()});
     const int row = list()->LastIndex();
-    list()->SetCellTag(row, 2, path);
+    list()->SetCellTag(row, MachineCellTag::Path, path);
     return row;
 }
 
@@ -150,8 +151,8 @@ void TestPollerMarks::changedPathsAreSeen()
     QVERIFY(missing(b));
 
     // A path set anew without any change to the rows themselves.
-    list()->SetCellTag(a, 2, QStringLiteral("[ds1] c/c.vmx"));
-    list()->SetCellTag(b, 2, QStringLiteral("[ds1] a/a.vmx"));
+    list()->SetCellTag(a, MachineCellTag::Path, QStringLiteral("[ds1] c/c.vmx"));
+    list()->SetCellTag(b, MachineCellTag::Path, QStringLiteral("[ds1] a/a.vmx"));
     registered({"[ds1] a/a.vmx"});
     QVERIFY(missing(a));
     QVERIFY(!missing(b));
@@ -159,7 +160,7 @@ void TestPollerMarks::changedPathsAreSeen()
     // Rows put in another order: the marks follow the paths, not the places.
     list()->MoveRows({1}, 0);
     registered({"[ds1] c/c.vmx"});
-    QCOMPARE(list()->CellTag(0, 2), QStringLiteral("[ds1] a/a.vmx"));
+    QCOMPARE(list()->CellTag(0, MachineCellTag::Path), QStringLiteral("[ds1] a/a.vmx"));
     QVERIFY(missing(0));
     QVERIFY(!missing(1));
 
@@ -184,15 +185,15 @@ void TestPollerMarks::fileCheckLooksEveryTime()
     p()->LocalFileCheck();
     QVERIFY(!missing(row));
 
-    list()->SetCellTag(row, 2, folder + QStringLiteral("/other.vmx"));
+    list()->SetCellTag(row, MachineCellTag::Path, folder + QStringLiteral("/other.vmx"));
     p()->LocalFileCheck();
     QVERIFY(missing(row));
 
-    list()->SetCellTag(row, 2, folder);
+    list()->SetCellTag(row, MachineCellTag::Path, folder);
     p()->LocalFileCheck();
     QVERIFY(!missing(row));
 
-    list()->SetCellTag(row, 2, file);
+    list()->SetCellTag(row, MachineCellTag::Path, file);
     QVERIFY(QFile::remove(file));
     p()->LocalFileCheck();
     QVERIFY(missing(row));

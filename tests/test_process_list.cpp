@@ -1,4 +1,5 @@
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/TestServices.h"
 #include "toolkit/ListBox.h"
@@ -87,10 +88,10 @@ void TestProcessList::idSortsByNumber()
     QFETCH(QStringList, ascending);
     for (const QString &id : ids)
         addProcess(id, QStringLiteral("root"));
-    list->PressHeader(0);
-    QCOMPARE(list->SortColumn(), 0);
-    QCOMPARE(column(0), ascending);
-    list->PressHeader(0);
+    list->PressHeader(ProcessCell::Id);
+    QCOMPARE(list->SortColumn(), ProcessCell::Id);
+    QCOMPARE(column(ProcessCell::Id), ascending);
+    list->PressHeader(ProcessCell::Id);
     QVERIFY(!list->SortAscending());
     QStringList descending;
     // Equal keys keep their order in both directions (stable sort).
@@ -98,7 +99,7 @@ void TestProcessList::idSortsByNumber()
         descending << ascending.at(i);
     if (ids.contains(QStringLiteral("abc")))
         descending = QStringList{"7", "2", "abc", "nan", ""};
-    QCOMPARE(column(0), descending);
+    QCOMPARE(column(ProcessCell::Id), descending);
 }
 
 void TestProcessList::equalIdsCompareEqual()
@@ -107,14 +108,14 @@ void TestProcessList::equalIdsCompareEqual()
     addProcess(QStringLiteral("42"), QStringLiteral("root"), QStringLiteral("B"));
     addProcess(QStringLiteral("41"), QStringLiteral("root"), QStringLiteral("C"));
     int result = 99;
-    QVERIFY(window->Process_Listbox_CompareRows(0, 1, 0, result));
+    QVERIFY(window->Process_Listbox_CompareRows(0, 1, ProcessCell::Id, result));
     QCOMPARE(result, 0);
-    QVERIFY(window->Process_Listbox_CompareRows(0, 2, 0, result));
+    QVERIFY(window->Process_Listbox_CompareRows(0, 2, ProcessCell::Id, result));
     QCOMPARE(result, 1);
-    QVERIFY(window->Process_Listbox_CompareRows(2, 0, 0, result));
+    QVERIFY(window->Process_Listbox_CompareRows(2, 0, ProcessCell::Id, result));
     QCOMPARE(result, -1);
-    list->PressHeader(0);
-    QCOMPARE(column(3), (QStringList{"C", "A", "B"}));
+    list->PressHeader(ProcessCell::Id);
+    QCOMPARE(column(ProcessCell::DisplayName), (QStringList{"C", "A", "B"}));
 }
 
 void TestProcessList::otherColumnsUseTextOrder()
@@ -127,11 +128,11 @@ void TestProcessList::otherColumnsUseTextOrder()
         QVERIFY(!window->Process_Listbox_CompareRows(0, 1, c, result));
         QCOMPARE(result, 99);
     }
-    list->PressHeader(1);
-    QCOMPARE(column(1), (QStringList{"Alice", "bob", "carl"}));
+    list->PressHeader(ProcessCell::Owner);
+    QCOMPARE(column(ProcessCell::Owner), (QStringList{"Alice", "bob", "carl"}));
     // Text order on the Id column's neighbours would put "10" before "9"; the Owner sort did not
     // touch the numbers' own order.
-    QCOMPARE(column(0), (QStringList{"10", "9", "100"}));
+    QCOMPARE(column(ProcessCell::Id), (QStringList{"10", "9", "100"}));
 }
 
 void TestProcessList::shadingHook()
@@ -175,8 +176,8 @@ void TestProcessList::shadedRowsOnScreen()
     QVERIFY(pixelIn(2, 5) != grey);
 
     // Stripes go by position, not by content.
-    list->PressHeader(0);
-    QCOMPARE(column(0), (QStringList{"100", "200", "300", "400"}));
+    list->PressHeader(ProcessCell::Id);
+    QCOMPARE(column(ProcessCell::Id), (QStringList{"100", "200", "300", "400"}));
     QCOMPARE(pixelIn(1, 5), grey);
     QVERIFY(pixelIn(0, 5) != grey);
 

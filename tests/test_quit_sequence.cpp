@@ -1,5 +1,6 @@
 #include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "runners/ListRegisteredVM_Shell.h"
@@ -87,16 +88,16 @@ void TestQuitSequence::fillList()
     list->DeleteAllRows();
     app->Host_Dictionary->SetValue(QStringLiteral("esx'1"), QStringLiteral("-T esx -h esx'1 -u root -p \"pw\""));
     list->AddRow({QString(), QStringLiteral("Win 10"), QStringLiteral("~/VMs/Win 10.vmx"), QString()});
-    list->SetCellTag(0, 1, QStringLiteral("Win 10.vmx"));
-    list->SetCellTag(0, 2, s->home + QStringLiteral("/VMs/Win 10.vmx"));
+    list->SetCellTag(0, MachineCellTag::Name, QStringLiteral("Win 10.vmx"));
+    list->SetCellTag(0, MachineCellTag::Path, s->home + QStringLiteral("/VMs/Win 10.vmx"));
     list->SetRowTag(0, QStringLiteral("-vp \"secret\"") + RS + QStringLiteral("-gu \"a user\"") + US +
                            QStringLiteral("-gp \"x\""));
     list->AddRow({QStringLiteral(" "), QStringLiteral("Plain"), QStringLiteral("~/Plain.vmwarevm"), QString()});
-    list->SetCellTag(1, 1, QStringLiteral("Plain.vmwarevm"));
-    list->SetCellTag(1, 2, s->home + QStringLiteral("/Plain.vmwarevm"));
+    list->SetCellTag(1, MachineCellTag::Name, QStringLiteral("Plain.vmwarevm"));
+    list->SetCellTag(1, MachineCellTag::Path, s->home + QStringLiteral("/Plain.vmwarevm"));
     list->AddRow({QString(), QStringLiteral("web"), QStringLiteral("[ds1] web"), QStringLiteral("esx'1")});
-    list->SetCellTag(2, 1, QStringLiteral("web.vmx"));
-    list->SetCellTag(2, 2, QStringLiteral("[ds1] web/web.vmx"));
+    list->SetCellTag(2, MachineCellTag::Name, QStringLiteral("web.vmx"));
+    list->SetCellTag(2, MachineCellTag::Path, QStringLiteral("[ds1] web/web.vmx"));
     list->SetRowTag(2, RS);
 }
 

@@ -1,5 +1,6 @@
 // Removing machines: the question, the rows, and the host table kept in step with the list.
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
@@ -95,7 +96,7 @@ QStringList TestRemove::names() const
 {
     QStringList names;
     for (int row = 0; row < list()->ListCount(); ++row)
-        names << list()->Cell(row, 1);
+        names << list()->Cell(row, MachineCell::DisplayName);
     return names;
 }
 
@@ -180,7 +181,7 @@ void TestRemove::lastRowOfAHostLater()
     window->Remove();
     QCOMPARE(hostKeys(), (QStringList{"esx1", "esx2", "esx9"}));
 
-    QCOMPARE(list()->Cell(1, 1), QStringLiteral("b"));
+    QCOMPARE(list()->Cell(1, MachineCell::DisplayName), QStringLiteral("b"));
     select({1});
     s->answers.enqueue(true);
     window->Remove();
@@ -194,7 +195,7 @@ void TestRemove::removedMachinesAreNotListed()
 {
     select({1, 3, 5});
     for (int row : {1, 3}) {
-        list()->SetCell(row, 0, QStringLiteral("running"));
+        list()->SetCell(row, MachineCell::Running, QStringLiteral("running"));
         list()->SetRowTag(row, QChar(30) + QStringLiteral("-gu joe"));
     }
     window->Process_Listbox()->AddRow({"42", "root", "/bin/sh", "a", "/vms", ""});

@@ -2,6 +2,7 @@
 // as a quit does, without asking anything.
 #include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/TestServices.h"
 #include "toolkit/ListBox.h"
@@ -62,8 +63,8 @@ void TestSessionEnd::addMachine(const QString &name)
     ListBox *list = window->VM_Listbox();
     list->AddRow({QString(), name, QStringLiteral("~/VMs"), QString()});
     const int row = list->ListCount() - 1;
-    list->SetCellTag(row, 1, name + QStringLiteral(".vmx"));
-    list->SetCellTag(row, 2, s->home + QStringLiteral("/VMs/") + name + QStringLiteral(".vmx"));
+    list->SetCellTag(row, MachineCellTag::Name, name + QStringLiteral(".vmx"));
+    list->SetCellTag(row, MachineCellTag::Path, s->home + QStringLiteral("/VMs/") + name + QStringLiteral(".vmx"));
 }
 
 void TestSessionEnd::asksNothingAndSavesThisRun()

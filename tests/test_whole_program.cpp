@@ -6,6 +6,7 @@
 #include "app/Zelquorn_Application.h"
 #include "dialogs/Host_Window.h"
 #include "dialogs/LoginPassword_Window.h"
+#include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
@@ -45,12 +46,9 @@ QStringList snapshot(Zelquorn_Application &app)
     QStringList lines;
     ListBox *list = app.MainWindow()->VM_Listbox();
     for (int row = 0; row < list->ListCount(); ++row)
-        lines << QStringList{list->Cell(row, 1),
-                             list->Cell(row, 2),
-                             list->Cell(row, 3),
-                             list->CellTag(row, 1),
-                             list->CellTag(row, 2),
-                             RowTag::EncryptionPassword(list->RowTag(row)),
+        lines << QStringList{list->Cell(row, MachineCell::DisplayName), list->Cell(row, MachineCell::DisplayPath),
+                             list->Cell(row, MachineCell::Host),        list->CellTag(row, MachineCellTag::Name),
+                             list->CellTag(row, MachineCellTag::Path),  RowTag::EncryptionPassword(list->RowTag(row)),
                              RowTag::GuestLogin(list->RowTag(row))}
                      .join(QLatin1Char('|'));
     for (int i = 0; i < app.Host_Dictionary->Count(); ++i)
@@ -62,7 +60,7 @@ QStringList snapshot(Zelquorn_Application &app)
 int rowOf(ListBox *list, const QString &displayName)
 {
     for (int row = 0; row < list->ListCount(); ++row) {
-        if (list->Cell(row, 1) == displayName)
+        if (list->Cell(row, MachineCell::DisplayName) == displayName)
             return row;
     }
     return -1;
@@ -118,8 +116,8 @@ void TestWholeProgram::runAndRestart()
         window->Event_Open();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(list->Cell(winRow, 0), QStringLiteral(" "), Wait);
-        QCOMPARE(list->Cell(rowOf(list, "Ubuntu"), 0), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(list->Cell(winRow, MachineCell::Running), QStringLiteral(" "), Wait);
+        QCOMPARE(list->Cell(rowOf(list, "Ubuntu"), MachineCell::Running), QString());
 
         // A guest login through its sheet; the Update that follows lists processes and captures.
         LoginPassword_Window *login = LoginPassword_Window::instance();
@@ -138,8 +136,8 @@ void TestWholeProgram::runAndRestart()
         QTRY_VERIFY_WITH_TIMEOUT(!window->Vistrel_Picture.isNull(), Wait);
 
         // Stop notepad from the process list, and update the list afterwards.
-        const int notepad = processes->Cell(0, 0) == "200" ? 0 : 1;
-        QCOMPARE(processes->Cell(notepad, 0), QStringLiteral("200"));
+        const int notepad = processes->Cell(0, ProcessCell::Id) == "200" ? 0 : 1;
+        QCOMPARE(processes->Cell(notepad, ProcessCell::Id), QStringLiteral("200"));
         processes->ClearSelection();
         processes->SetSelected(notepad, true);
         processes->View()->setFocus();
@@ -168,8 +166,8 @@ void TestWholeProgram::runAndRestart()
         QCOMPARE(s.messages.last().text, QStringLiteral("2 new Virtual Machines were added from 'esx1.lab'."));
         QCOMPARE(app.Host_Dictionary->Value("esx1.lab"),
                  "-T esx -h esx1.lab -u root -p " + Zelquorn_Application::Quote(HostPassword, true));
-        QTRY_COMPARE_WITH_TIMEOUT(list->Cell(rowOf(list, "web"), 0), QStringLiteral(" "), Wait);
-        QCOMPARE(list->Cell(rowOf(list, "db"), 0), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(list->Cell(rowOf(list, "web"), MachineCell::Running), QStringLiteral(" "), Wait);
+        QCOMPARE(list->Cell(rowOf(list, "db"), MachineCell::Running), QString());
 
         // The stopped remote machine removed: its host stays for the other one.
         list->ClearSelection();
