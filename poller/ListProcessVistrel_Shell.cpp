@@ -1,5 +1,6 @@
 #include "poller/ListProcessVistrel_Shell.h"
 
+#include "app/TextLimits.h"
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
@@ -642,11 +643,7 @@ void ListProcessVistrel_Shell::CaptureBranch(int exitCode, const QString &text)
         }
     } else {
         clearCapture(window);
-        // The same failure, cycle after cycle, is kept once.
-        if (help.isEmpty())
-            list->SetCellHelpTag(row, MachineHelpTag::Failure, text);
-        else if (!text.isEmpty() && !same(help, text) && !help.endsWith(LineEnd + text, Qt::CaseInsensitive))
-            list->SetCellHelpTag(row, MachineHelpTag::Failure, help + LineEnd + text);
+        list->SetCellHelpTag(row, MachineHelpTag::Failure, TextLimits::WithError(help, text));
         list->InvalidateCell(row, MachineHelpTag::Failure);
     }
     canvas->update();

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void processLines();
     void processRowsCarryTheMachine();
     void captureIdentityAndErrors();
+    void errorTagStaysBounded();
     void staleCaptureFileIsNeverShown();
     void reorderDropsTheResult();
     void reorderWithoutUpdateStillDropsTheResult();
@@ -918,6 +919,37 @@ void TestPoller::captureIdentityAndErrors()
     cycle(); // a, now succeeding
     QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), QString());
     QCOMPARE(window->Vistrel_Canvas()->HelpTag(), QStringLiteral("a\n~/vms"));
+}
+
+void TestPoller::errorTagStaysBounded()
+{
+    start();
+    const int a = addLocal("a", true);
+    list()->SetSelected(a, true);
+    waitIdle();
+    auto captureFails = [this](const QString &printed) {
+        farm->ClearFaults();
+        farm->AddFault({.Command = "capturescreen", .ExitCode = 255, .Stdout = printed});
+        cycle();
+    };
+
+    // Two failures that take turns are each kept once.
+    const QString tools = QStringLiteral("Error: The guest tools are not running\n");
+    const QString login = QStringLiteral("Error: Invalid user name or password for the guest\n");
+    for (int i = 0; i < 8; ++i)
+        captureFails(i % 2 ? login : tools);
+    QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), tools + "\n" + login);
+
+    // A new text every cycle: the tag keeps its last 20 lines.
+    list()->SetCellHelpTag(a, MachineHelpTag::Failure, QString());
+    QString last;
+    for (int i = 0; i < 25; ++i) {
+        const QString text = QStringLiteral("Error: failure %1\n").arg(i);
+        captureFails(text);
+        if (i >= 15)
+            last += "\n" + text;
+    }
+    QCOMPARE(list()->CellHelpTag(a, MachineHelpTag::Failure), last);
 }
 
 void TestPoller::staleCaptureFileIsNeverShown()
