@@ -683,7 +683,7 @@ void ListProcessVistrel_Shell::ProcessListingBranch(int exitCode, const QString 
             list->InvalidateCell(row, MachineHelpTag::Failure);
         }
     } else {
-        list->SetCellHelpTag(row, MachineHelpTag::Failure, text);
+        list->SetCellHelpTag(row, MachineHelpTag::Failure, TextLimits::ShownOutput(text));
         list->InvalidateCell(row, MachineHelpTag::Failure);
     }
     app->NextSelectedVM(row + 1);

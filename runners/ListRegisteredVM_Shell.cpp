@@ -1,5 +1,6 @@
 #include "runners/ListRegisteredVM_Shell.h"
 
+#include "app/TextLimits.h"
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
@@ -83,7 +84,7 @@ void ListRegisteredVM_Shell::ImportListing(int exitCode, const QString &result)
                                 .replace(QLatin1String("^1"), quotedHost),
                             false);
         else
-            app->MessageBox(host + QStringLiteral("\n\n") + result, false);
+            app->MessageBox(host + QStringLiteral("\n\n") + TextLimits::ShownOutput(result), false);
     } else {
         const QStringList entries = VmrunListing::Entries(VmrunListing::Kind::Registered, exitCode, result);
         const int before = list->ListCount();

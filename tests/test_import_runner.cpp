@@ -377,6 +377,17 @@ void TestImportRunner::invalidListings_data()
     QTest::newRow("count 0") << answer("esx1", 0, "Total registered VMs: 0\n") << "esx1\n\nTotal registered VMs: 0\n";
     QTest::newRow("other header") << answer("esx1", 0, "Registered VMs: 1\n[ds] a/a.vmx\n")
                                   << "esx1\n\nRegistered VMs: 1\n[ds] a/a.vmx\n";
+    QString entries = QStringLiteral("Total registered VMs: 10000\n"), first = entries;
+    for (int i = 0; i < 10000; ++i) {
+        const QString entry = QStringLiteral("[ds] m%1/m%1.vmx\n").arg(i);
+        entries += entry;
+        if (i < 39)
+            first += entry;
+    }
+    QTest::newRow("huge output: its first 40 lines") << answer("esx1", 1, entries) << "esx1\n\n" + first + "…";
+    const QString longLine(10000, QLatin1Char('e'));
+    QTest::newRow("one huge line: its first characters")
+        << answer("esx1", 1, longLine + "\n") << "esx1\n\n" + longLine.left(3998) + "\n…";
     QTest::newRow("no output") << answer("esx1", 0, QString()) << Failed.arg("esx1");
     QTest::newRow("no output, exit code") << answer("esx1", 3, QString()) << Failed.arg("esx1");
 }

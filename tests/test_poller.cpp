@@ -870,6 +870,18 @@ void TestPoller::processRowsCarryTheMachine()
     waitIdle();
     QCOMPARE(list()->CellHelpTag(r, MachineHelpTag::Failure), QStringLiteral("Error: E\n"));
     QCOMPARE(processes()->ListCount(), 0);
+
+    // A huge one shows its first 40 lines.
+    QString huge, first;
+    for (int line = 0; line < 10000; ++line)
+        huge += QStringLiteral("Error: line %1\n").arg(line);
+    for (int line = 0; line < 40; ++line)
+        first += QStringLiteral("Error: line %1\n").arg(line);
+    farm->ClearFaults();
+    farm->AddFault({.Command = "listprocessesinguest", .ExitCode = 255, .Stdout = huge});
+    window->Update();
+    waitIdle();
+    QCOMPARE(list()->CellHelpTag(r, MachineHelpTag::Failure), first + QStringLiteral("…"));
 }
 
 void TestPoller::captureIdentityAndErrors()
