@@ -1,4 +1,5 @@
 #include "app/SettingsDatabase.h"
+#include "app/TextLimits.h"
 
 #include "BuildConfig.h"
 
@@ -340,7 +341,8 @@ ReadResult ReadMachines(const QString &appDataFolder, QList<SavedHost> &hosts, Q
             int step;
             while ((step = rows.Next()) == SQLITE_ROW) {
                 vms.append({rows.Text(host), rows.Text(path), rows.Text(name), rows.Text(displayPath),
-                            rows.Text(displayName), rows.Text(encryptionPassword), rows.Text(guestLogin)});
+                            TextLimits::DisplayName(rows.Text(displayName)), rows.Text(encryptionPassword),
+                            rows.Text(guestLogin)});
             }
             if (step != SQLITE_DONE)
                 result = ReadResult::QueryFailed;

@@ -27,6 +27,13 @@ private Q_SLOTS:
                                                     << "Edge";
         QTest::newRow("line beyond the limit") << fullLines + "displayName = \"Late\"\n"
                                                << "";
+        const QString face = QStringLiteral("\U0001F600");
+        QTest::newRow("a name of nearly 1 MiB: its first 1,024 characters")
+            << "displayName = \"" + QByteArray(int(limit) - 100, 'n') + "\"\n"
+            << QString(1024, QLatin1Char('n'));
+        QTest::newRow("no half surrogate pair at the cut")
+            << "displayName = \"" + QString(1023, QLatin1Char('n')).toUtf8() + face.toUtf8() + "\"\n"
+            << QString(1023, QLatin1Char('n'));
         QTest::newRow("marker beyond the limit in one long line")
             << QByteArray(int(limit), ' ') + "displayName = \"Late\"\n"
             << "";

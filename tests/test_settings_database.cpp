@@ -173,6 +173,24 @@ private Q_SLOTS:
         QVERIFY(SameVM(vms[0], vm));
     }
 
+    // Only the name is cut; the path and the rest come back whole.
+    void longDisplayNameIsCut()
+    {
+        const QString face = QStringLiteral("\U0001F600");
+        SavedVM vm = Machine(QStringLiteral("Long"));
+        vm.DisplayName = QString(1023, QLatin1Char('n')) + face + QString(1 << 20, QLatin1Char('n'));
+        vm.Path = QStringLiteral("/vms/") + QString(5000, QLatin1Char('p'));
+        QCOMPARE(Write(AppData(), {}, {vm}, SavedWindow{}), WriteResult::Ok);
+
+        QList<SavedHost> hosts;
+        QList<SavedVM> vms;
+        QCOMPARE(ReadMachines(AppData(), hosts, vms), ReadResult::Ok);
+        QCOMPARE(vms.size(), 1);
+        QCOMPARE(vms[0].DisplayName, QString(1023, QLatin1Char('n')));
+        vm.DisplayName = vms[0].DisplayName;
+        QVERIFY(SameVM(vms[0], vm));
+    }
+
     void emptyMachineListKeepsHosts()
     {
         const QList<SavedHost> hosts{{QStringLiteral("esx1"), QStringLiteral("-T esx")},

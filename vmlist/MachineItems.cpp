@@ -1,5 +1,7 @@
 #include "vmlist/MachineItems.h"
 
+#include "app/TextLimits.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -104,7 +106,7 @@ bool ReadDisplayName(const QString &configurationPath, QString &displayName)
         // A value ends at its closing quote, or at the end of its line.
         const qsizetype start = at + Marker.size();
         const qsizetype end = line.indexOf(QLatin1Char('"'), start);
-        displayName = end < 0 ? line.mid(start) : line.mid(start, end - start);
+        displayName = TextLimits::DisplayName(end < 0 ? line.mid(start) : line.mid(start, end - start));
         return true;
     }
     return file.error() == QFileDevice::NoError;
