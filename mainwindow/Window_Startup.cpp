@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -31,11 +32,15 @@ QSize chromeOf(Zelquorn_Window *window)
     return window->size() - window->Content()->size();
 }
 
+// In 64 bits: a saved rectangle near the int limits would otherwise wrap round and pass. Its far
+// edges must also be ints, or the window's own rectangle could not hold it.
 bool fitsAvailableArea(const SavedWindow &saved, const QRect &available)
 {
-    return available.left() < saved.Left && available.top() < saved.Top && saved.Width < available.width() &&
-           saved.Height < available.height() && saved.Left + saved.Width < available.left() + available.width() &&
-           saved.Top + saved.Height < available.top() + available.height();
+    const qint64 left = saved.Left, top = saved.Top, right = left + saved.Width, bottom = top + saved.Height;
+    const qint64 areaLeft = available.left(), areaTop = available.top();
+    return areaLeft < left && areaTop < top && saved.Width < available.width() && saved.Height < available.height() &&
+           right < areaLeft + available.width() && bottom < areaTop + available.height() &&
+           right - 1 >= std::numeric_limits<int>::min() && bottom - 1 >= std::numeric_limits<int>::min();
 }
 
 QUrl updateCheckUrl()

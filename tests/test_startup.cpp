@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <limits>
 
 namespace {
 const QString GuestLoginNotice = QStringLiteral(
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void cleanup();
     void geometry_data();
     void geometry();
+    void savedRectangleAtTheLimits_data();
+    void savedRectangleAtTheLimits();
     void unreadableDatabaseShowsWindowThenCaution();
     void secondInstanceDoesNothing();
     void vmrunPresent_data();
@@ -231,6 +234,56 @@ void TestStartup::geometry()
         return;
     }
     QCOMPARE(actual, expected);
+}
+
+// Saved values that a damaged or edited file may hold; sums past the int limits must not wrap round
+// into a rectangle that seems to fit.
+void TestStartup::savedRectangleAtTheLimits_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("taken");
+
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    QTest::newRow("left near the int maximum") << 2147483600 << 100 << 1000 << 700 << false;
+    QTest::newRow("top near the int maximum") << 100 << 2147483600 << 1000 << 700 << false;
+    QTest::newRow("left and top at the int maximum, size 1") << Max << Max << 1 << 1 << false;
+    QTest::newRow("all at the int maximum") << Max << Max << Max << Max << false;
+    QTest::newRow("left at the int minimum") << Min << 100 << 1000 << 700 << false;
+    QTest::newRow("width at the int minimum left of the origin") << -100 << 100 << Min << 700 << false;
+    QTest::newRow("on the screen left of the origin") << -1800 << 100 << 1000 << 700 << true;
+    QTest::newRow("zero sizes") << 100 << 100 << 0 << 0 << true;
+}
+
+void TestStartup::savedRectangleAtTheLimits()
+{
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, taken);
+
+    services->screenList = {{QRect(0, 0, 1920, 1080), QRect(0, 27, 1920, 1053)},
+                            {QRect(-1920, 0, 1920, 1080), QRect(-1920, 27, 1920, 1053)}};
+    QCOMPARE(SettingsDatabase::Write(services->appData, {}, {}, SavedWindow{left, top, width, height}),
+             SettingsDatabase::WriteResult::Ok);
+    startApplication(true);
+    window->Event_Open();
+
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isFullScreen());
+    const QRect actual = window->geometry();
+    if (taken) {
+        // The offscreen platform nudges a window left of the origin; top and size say it was taken.
+        QCOMPARE(actual.y(), top);
+        QCOMPARE(actual.size(), QSize(width, height).expandedTo(window->minimumSize()));
+    } else { // the computed place: twice the height, centred across the first screen
+        QCOMPARE(window->ContentSize(), QSize(1200, 600));
+        QCOMPARE(actual.x(), 360);
+    }
 }
 
 void TestStartup::unreadableDatabaseShowsWindowThenCaution()
