@@ -24,6 +24,7 @@ private Q_SLOTS:
     void modeTimerRestartsOnSetMode();
     void modeTimerStops_data();
     void modeTimerStops();
+    void modeTimerIsPrecise();
 };
 
 namespace {
@@ -235,6 +236,15 @@ void TestAsyncShell::modeTimerStops()
     QTRY_VERIFY(referenceFired);
     QCOMPARE(fired, firesBeforeStop);
     QCOMPARE(timer.GetMode(), ModeTimer::Off);
+}
+
+// The poll pause, the poller's watchdog and the import's time-out must never end early.
+void TestAsyncShell::modeTimerIsPrecise()
+{
+    ModeTimer timer;
+    timer.SetPeriod(10000);
+    timer.SetMode(ModeTimer::Single);
+    QCOMPARE(timer.TimerType(), Qt::PreciseTimer);
 }
 
 QTEST_GUILESS_MAIN(TestAsyncShell)

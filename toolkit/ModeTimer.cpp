@@ -2,7 +2,8 @@
 
 ModeTimer::ModeTimer(QObject *parent) : QObject(parent)
 {
-    timer_.setTimerType(Qt::CoarseTimer);
+    // A coarse timer may fire up to 5 % early; the periods here are meant to the millisecond.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &ModeTimer::Fire);
 }
 

@@ -16,6 +16,7 @@ public:
 
     void SetPeriod(int ms);
     int Period() const { return period_; }
+    Qt::TimerType TimerType() const { return timer_.timerType(); }
     void SetMode(Mode mode);
     Mode GetMode() const { return mode_; }
     void SetAction(std::function<void()> action) { action_ = std::move(action); }
