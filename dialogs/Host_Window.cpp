@@ -11,14 +11,16 @@
 
 namespace {
 
-// The number written at the beginning of a part, 0 when it begins with none; false when that
-// number exceeds 255, which no address can hold.
+// The number a part is written as; false unless it is decimal digits alone (a host name such as
+// esx.lab.host-01 is no range) or when it exceeds 255, which no address can hold.
 bool readOctet(QStringView part, int &value)
 {
     value = 0;
+    if (part.isEmpty())
+        return false;
     for (QChar c : part) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            break;
+            return false;
         value = value * 10 + (c.unicode() - '0');
         if (value > 255)
             return false;
@@ -77,8 +79,6 @@ QStringList Host_Window::ExpandHosts(const QString &name)
     if (hyphen < 0)
         return {name};
     const QStringView lowPart = QStringView(last).left(hyphen);
-    if (lowPart.isEmpty())
-        return {name};
     QStringView highPart = QStringView(last).mid(hyphen + 1);
     const qsizetype nextHyphen = highPart.indexOf(QLatin1Char('-'));
     if (nextHyphen >= 0)

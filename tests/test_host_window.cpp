@@ -219,7 +219,13 @@ void TestHostWindow::ipv4Range_data()
     QTest::newRow("second hyphen") << "192.168.1.1-3-9" << range("192.168.1.", 1, 3);
     QTest::newRow("leading zeros") << "192.168.1.01-03" << range("192.168.1.", 1, 3);
     QTest::newRow("empty first fields") << "...1-2" << QStringList{"...1", "...2"};
-    QTest::newRow("word as low part") << "a.b.c.node-2" << QStringList{"a.b.c.0", "a.b.c.1", "a.b.c.2"};
+    QTest::newRow("word as low part") << "a.b.c.node-2" << QStringList{"a.b.c.node-2"};
+    QTest::newRow("host name, hyphen in the last field")
+        << "esx.lab.example.host-01" << QStringList{"esx.lab.example.host-01"};
+    QTest::newRow("digits then letters in the low part") << "10.0.0.1a-3" << QStringList{"10.0.0.1a-3"};
+    QTest::newRow("digits then letters in the high part") << "10.0.0.1-3b" << QStringList{"10.0.0.1-3b"};
+    QTest::newRow("word after the second hyphen") << "10.0.0.1-3-rack" << range("10.0.0.", 1, 3);
+    QTest::newRow("sign in the high part") << "10.0.0.1-+3" << QStringList{"10.0.0.1-+3"};
     QTest::newRow("five fields") << "192.168.1.0-255.1" << QStringList{"192.168.1.0-255.1"};
     QTest::newRow("three fields") << "192.168.1-5" << QStringList{"192.168.1-5"};
     QTest::newRow("above 255") << "10.0.0.300-400" << QStringList{"10.0.0.300-400"};

@@ -314,9 +314,12 @@ void TestParsersFuzz::ipv4Ranges()
 {
     Fuzz f(Seed + 6);
     const QString digits = QStringLiteral("0123456789-.a ");
+    // Only digits on both sides of the hyphen make a range: half the last fields hold nothing else.
+    const QString bounds = QStringLiteral("0123456789-");
     int ranges = 0;
     for (int i = 0; i < 20000; ++i) {
-        QString text = f.Text(4, digits) + "." + f.Text(3, digits) + "." + f.Text(3, digits) + "." + f.Text(9, digits);
+        QString text = f.Text(4, digits) + "." + f.Text(3, digits) + "." + f.Text(3, digits) + "." +
+                       f.Text(9, f.Chance(50) ? bounds : digits);
         if (f.Chance(30))
             text = f.Mutate(text);
         const QStringList hosts = Host_Window::ExpandHosts(text);
