@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 
 namespace {
 constexpr int LabelLeft = 20;
@@ -13,6 +14,27 @@ constexpr int LabelWidth = 100;
 constexpr int LabelHeight = 20;
 constexpr int FieldHeight = 22;
 constexpr int ButtonHeight = 20;
+
+// Drops control characters as they arrive, typed, pasted or set: the row tag's separators (RS, US)
+// must never come from a field, and no other control character belongs in one.
+class NoControlCharacters : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            const char16_t c = input.at(i).unicode();
+            if (c < 0x20 || c == 0x7F) {
+                input.remove(i, 1);
+                if (i < pos)
+                    --pos;
+            }
+        }
+        return Acceptable;
+    }
+};
 } // namespace
 
 Sheet_Window::Sheet_Window(int height, QWidget *parent) : QDialog(parent)
@@ -56,6 +78,7 @@ QLineEdit *Sheet_Window::AddTextField(const QString &name, int top, bool passwor
     field->setObjectName(QStringLiteral("My_TextField%1").arg(fields_.size()));
     field->setGeometry(FieldLeft, top, FieldWidth, FieldHeight);
     field->setMaxLength(maxLength);
+    field->setValidator(new NoControlCharacters(field));
     field->setFrame(true);
     field->setPlaceholderText(QString());
     // A fixed name, never the field's text: a password must not reach assistive tools.

@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void frame();
     void showWindowRunsARealModalLoop();
     void captionIsShownAsItStands();
+    void fieldsDropControlCharacters_data();
+    void fieldsDropControlCharacters();
 
     void runOptionText_data();
     void runOptionText();
@@ -274,6 +277,59 @@ void TestSheets::captionIsShownAsItStands()
     QPushButton *ok = sheet->My_PushButton(0);
     QVERIFY(ok->shortcut().isEmpty()); // no keyboard shortcut made from the "&"
     QCOMPARE(ok->text().replace(QLatin1String("&&"), QLatin1String("&")), app->Command_String);
+}
+
+void TestSheets::fieldsDropControlCharacters_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("ownUnitSeparators"); // the guest login sheet parts login and password with US
+    QTest::newRow("run program") << "Run_Window" << 0;
+    QTest::newRow("remote host") << "Host_Window" << 0;
+    QTest::newRow("guest login") << "LoginPassword_Window" << 1;
+    QTest::newRow("encryption password") << "Password_Window" << 0;
+}
+
+// The row tag separates its fields with RS and US: no field may hand on either, nor any other
+// control character, however it arrives.
+void TestSheets::fieldsDropControlCharacters()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, ownUnitSeparators);
+    Sheet_Window *w = sheetNamed(sheet);
+    QVERIFY(w);
+    w->show();
+    const QChar rs(0x1E), us(0x1F);
+    for (int i = 0; i < w->TextFieldCount(); ++i) {
+        QLineEdit *field = w->My_TextField(i);
+        field->clear();
+        field->setFocus();
+
+        // Typed: a key whose text is a control character (Ctrl+^ gives RS), among plain keys.
+        for (const QChar c : QStringLiteral("a") + rs + QStringLiteral("b") + us + QChar(0x01) + QStringLiteral("c")) {
+            if (c.isPrint())
+                QTest::keyClicks(field, QString(c));
+            else
+                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(field->text(), QStringLiteral("abc"));
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("d") + rs + QStringLiteral("e") + us + QChar(0) +
+                                              QStringLiteral("\te\nf") + QChar(0x7F) + QStringLiteral("g"));
+        field->paste();
+        QCOMPARE(field->text(), QStringLiteral("abcdeefg"));
+
+        field->insert(QStringLiteral("h") + rs + QStringLiteral("i") + us);
+        QTest::keyClicks(field, QStringLiteral("j")); // typing goes on at the end
+        QCOMPARE(field->text(), QStringLiteral("abcdeefghij"));
+    }
+
+    // What the sheet builds from its fields holds no separator either.
+    s->answers.enqueue(true); // the run program sheet's question
+    w->My_PushButton(0)->click();
+    QVERIFY(!w->isVisible());
+    QVERIFY(app->Action_Boolean);
+    QVERIFY2(!app->Parameters_String.contains(rs) && app->Parameters_String.count(us) == ownUnitSeparators,
+             qPrintable(app->Parameters_String));
 }
 
 void TestSheets::runOptionText_data()
