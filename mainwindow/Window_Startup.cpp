@@ -185,6 +185,8 @@ void Zelquorn_Window::Event_Open()
                 return;
         }
     } else {
+        for (const char *caption : {"Stop", "Start", "Run"})
+            SetToolButtonEnabled(QString::fromLatin1(caption), false);
         if (Add_MenuItem) {
             for (QAction *item : Add_MenuItem->actions()) {
                 if (item->text().remove(QLatin1Char('&')) == QLatin1String("Remote Hosts"))

@@ -26,6 +26,7 @@ const QString Notice =
                    "To edit Guest Logins or Encryption Passwords, click the Edit button in the toolbar.");
 const QStringList ToolCaptions = {"Add", "Edit", "Update", "Pause", "Stop", "Start", "Run", "Help"};
 const QStringList MachineTools = {"Edit", "Update", "Pause", "Stop", "Start", "Run"};
+const QStringList RunnerTools = {"Stop", "Start", "Run"}; // off for good here: this fixture has no vmrun
 
 void writeFile(const QString &path, const QByteArray &content = QByteArray())
 {
@@ -236,7 +237,7 @@ void TestAddMachines::addVirtualMachineTwice()
     QCOMPARE(texts(s->messages), (QStringList{"1 new Virtual Machine was added.", Notice}));
     QCOMPARE(list()->ListCount(), 1);
     for (const QString &caption : MachineTools)
-        QVERIFY2(tool(caption)->isEnabled(), qPrintable(caption));
+        QVERIFY2(tool(caption)->isEnabled() != RunnerTools.contains(caption), qPrintable(caption));
 
     s->messages.clear();
     s->openFileAnswers.enqueue({machine});
@@ -289,7 +290,8 @@ void TestAddMachines::addPathWithAndWithoutSubfolders()
              (QStringList{"Include subdirectories?", "2 new Virtual Machines were added.", Notice}));
     QCOMPARE(column(list(), 1), (QStringList{"a", "B"}));
     QCOMPARE(window->VMs_FolderItem.absoluteFilePath(), root.path());
-    QVERIFY(tool("Run")->isEnabled());
+    QVERIFY(tool("Update")->isEnabled());
+    QVERIFY(!tool("Run")->isEnabled());
 
     // With subfolders: the machines already listed are skipped silently and not counted.
     s->messages.clear();
@@ -378,7 +380,8 @@ void TestAddMachines::dropCounts()
     // The list held machines before: no guest login notice.
     QCOMPARE(texts(s->messages), QStringList{message});
     QCOMPARE(list()->ListCount(), 2 + added);
-    QCOMPARE(tool("Stop")->isEnabled(), added > 0);
+    QCOMPARE(tool("Edit")->isEnabled(), added > 0);
+    QVERIFY(!tool("Stop")->isEnabled());
 }
 
 void TestAddMachines::dropIsHandledAfterTheDropEvent()

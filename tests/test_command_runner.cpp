@@ -388,7 +388,8 @@ void TestCommandRunner::declinedQuestionChangesNothing()
     QVERIFY(runnerCalls().isEmpty());
 }
 
-// Without vmrun there is no runner: no question promises a command that cannot run.
+// Without vmrun there is no runner: no question promises a command that cannot run, and neither
+// the buttons nor the menu items offer one, even once machines are added.
 void TestCommandRunner::withoutVmrunCommandsDoNothing()
 {
     app = std::make_unique<Zelquorn_Application>(*s);
@@ -398,6 +399,13 @@ void TestCommandRunner::withoutVmrunCommandsDoNothing()
     ListBox *list = window->VM_Listbox();
     list->AddRow({QStringLiteral(" "), QStringLiteral("m0"), path(0), QString()});
     list->SelectAll();
+    window->SetMachineToolButtons(true);
+    QVERIFY(buttonsDisabled());
+    QVERIFY(button("Edit")->isEnabled());
+    for (QAction *item : {window->CommandStop(), window->CommandStart(), window->CommandRun()})
+        QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+    for (const char *caption : {"Stop", "Start", "Run"})
+        window->My_Toolbar()->Press(button(caption));
     window->StopStartRun(true, false);
     window->StopStartRun(false, true);
     window->StopStartRun(false, false);

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void secondInstanceDoesNothing();
     void vmrunPresent_data();
     void vmrunPresent();
+    void vmrunMissingNo_data();
     void vmrunMissingNo();
     void vmrunMissingYes();
     void updateCheck_data();
@@ -350,11 +351,29 @@ void TestStartup::vmrunPresent()
         QVERIFY(toolbar->Item(window->ToolButton_Dictionary.value(QString::fromLatin1(caption)))->isEnabled());
 }
 
+void TestStartup::vmrunMissingNo_data()
+{
+    QTest::addColumn<bool>("savedMachine");
+    QTest::newRow("empty list") << false;
+    QTest::newRow("a saved machine") << true;
+}
+
 void TestStartup::vmrunMissingNo()
 {
+    QFETCH(bool, savedMachine);
+    if (savedMachine) {
+        SavedVM vm;
+        vm.Path = QStringLiteral("/vms/a.vmx");
+        vm.Name = QStringLiteral("a.vmx");
+        vm.DisplayPath = QStringLiteral("/vms");
+        vm.DisplayName = QStringLiteral("a");
+        QCOMPARE(SettingsDatabase::Write(services->appData, {}, {vm}, SavedWindow{10, 20, 900, 700}),
+                 SettingsDatabase::WriteResult::Ok);
+    }
     startApplication(false);
     services->answers.enqueue(false);
     window->Event_Open();
+    QCOMPARE(window->VM_Listbox()->ListCount(), savedMachine ? 1 : 0);
     QVERIFY(services->unexpected.isEmpty());
     QCOMPARE(services->messages.size(), 1);
     QCOMPARE(services->messages.first().text, VmrunMissing);
@@ -374,6 +393,28 @@ void TestStartup::vmrunMissingNo()
         }
     }
     QVERIFY(found);
+
+    // Nothing can be stopped, started or run without vmrun, also once machines are added; the other
+    // machine buttons follow the list as ever.
+    Zelquorn_Toolbar *toolbar = window->My_Toolbar();
+    auto button = [&](const char *caption) {
+        return toolbar->Item(window->ToolButton_Dictionary.value(QString::fromLatin1(caption)));
+    };
+    auto checkButtons = [&](bool machines) {
+        for (const char *caption : {"Edit", "Update", "Pause"})
+            QVERIFY2(button(caption)->isEnabled() == machines, caption);
+        for (const char *caption : {"Add", "Help"})
+            QVERIFY2(button(caption)->isEnabled(), caption);
+        for (const char *caption : {"Stop", "Start", "Run"})
+            QVERIFY2(!button(caption)->isEnabled(), caption);
+        for (QAction *item : {window->CommandStop(), window->CommandStart(), window->CommandRun()})
+            QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+        QCOMPARE(window->CommandUpdate()->isEnabled(), machines);
+    };
+    checkButtons(savedMachine);
+    window->VM_Listbox()->AddRow({QString(), QStringLiteral("b"), QStringLiteral("/vms"), QString()});
+    window->FinishAdding(!savedMachine);
+    checkButtons(true);
 }
 
 void TestStartup::vmrunMissingYes()

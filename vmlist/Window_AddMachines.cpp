@@ -22,6 +22,7 @@ struct Zelquorn_Window::AddBatch
 namespace {
 const QStringList MachineToolButtons = {QStringLiteral("Edit"), QStringLiteral("Update"), QStringLiteral("Pause"),
                                         QStringLiteral("Stop"), QStringLiteral("Start"),  QStringLiteral("Run")};
+const QStringList RunnerToolButtons = {QStringLiteral("Stop"), QStringLiteral("Start"), QStringLiteral("Run")};
 } // namespace
 
 QString Zelquorn_Window::GuestLoginNotice()
@@ -220,14 +221,16 @@ void Zelquorn_Window::FinishAdding(bool listWasEmpty)
 
 void Zelquorn_Window::SetMachineToolButtons(bool enabled)
 {
-    for (const QString &caption : MachineToolButtons) {
-        if (QAction *button = ToolButton(caption))
-            button->setEnabled(enabled);
-    }
+    for (const QString &caption : MachineToolButtons)
+        SetToolButtonEnabled(caption, enabled);
 }
 
 void Zelquorn_Window::SetToolButtonEnabled(const QString &caption, bool enabled)
 {
+    // Without vmrun nothing can be stopped, started or run, whatever the list holds.
+    const Zelquorn_Application *app = App();
+    if (enabled && RunnerToolButtons.contains(caption) && (!app || app->vmRun_String.isEmpty()))
+        enabled = false;
     if (QAction *button = ToolButton(caption))
         button->setEnabled(enabled);
 }
