@@ -3,8 +3,7 @@
 #include "mainwindow/Zelquorn_MenuBar.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
-#include "support/FakeVmrunFarm.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 
 #include <QAction>
 #include <QFile>
@@ -41,7 +40,7 @@ bool reachable(QAction *item)
 }
 } // namespace
 
-class TestMenuBarToolbar : public QObject
+class TestMenuBarToolbar : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -63,7 +62,6 @@ private Q_SLOTS:
     void choicesDispatchTheirOperation();
 
 private:
-    void start(bool withVmrun = true);
     QAction *button(const QString &caption) const
     {
         return window->My_Toolbar()->Item(window->ToolButton_Dictionary.value(caption));
@@ -83,34 +81,16 @@ private:
                     return item;
         return nullptr;
     }
-
-    std::unique_ptr<FakeVmrunFarm> farm;
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
 };
 
 void TestMenuBarToolbar::init()
 {
-    farm = std::make_unique<FakeVmrunFarm>();
-    s = std::make_unique<TestServices>();
+    prepareWithFarm();
 }
 
 void TestMenuBarToolbar::cleanup()
 {
-    app.reset();
-    s.reset();
-    farm.reset();
-    window = nullptr;
-}
-
-void TestMenuBarToolbar::start(bool withVmrun)
-{
-    if (withVmrun)
-        s->candidates = {FakeVmrunFarm::Program()};
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
-    window = app->MainWindow();
+    tearDown();
 }
 
 void TestMenuBarToolbar::menusItemsCaptionsShortcuts_data()
@@ -423,16 +403,13 @@ void TestMenuBarToolbar::pauseKeptInStepBothWays()
 
 void TestMenuBarToolbar::pauseForcedAtStart()
 {
-    s->candidates = {FakeVmrunFarm::Program()};
     s->appData = s->root() + QStringLiteral("/blocked");
     QDir().mkpath(s->appData);
     QFile blocker(s->appData + QStringLiteral("/Zelquorn")); // a file where the data folder belongs
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
+    start();
     QVERIFY(app->PauseForcedAtStart());
-    window = app->MainWindow();
 
     QAction *pause = window->CommandPause();
     QVERIFY(pause->isChecked());
