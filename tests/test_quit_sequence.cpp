@@ -5,8 +5,7 @@
 #include "poller/ListProcessVistrel_Shell.h"
 #include "runners/ListRegisteredVM_Shell.h"
 #include "runners/StopStartRun_Shell.h"
-#include "support/FakeVmrunFarm.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -29,7 +28,7 @@ QByteArray fileBytes(const QString &path)
 }
 } // namespace
 
-class TestQuitSequence : public QObject
+class TestQuitSequence : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -47,38 +46,19 @@ private Q_SLOTS:
     void writeFailureIsShownAndQuitGoesOn();
 
 private:
-    void start(bool withVmrun = true);
     void fillList();
     QString lockPath() const { return s->runtime + QStringLiteral("/org.zelquorn.Zelquorn.lock"); }
     QString dbPath() const { return SettingsDatabase::DatabasePath(s->appData); }
-
-    std::unique_ptr<FakeVmrunFarm> farm;
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
 };
 
 void TestQuitSequence::init()
 {
-    farm = std::make_unique<FakeVmrunFarm>();
-    s = std::make_unique<TestServices>();
+    prepareWithFarm();
 }
 
 void TestQuitSequence::cleanup()
 {
-    app.reset();
-    s.reset();
-    farm.reset();
-    window = nullptr;
-}
-
-void TestQuitSequence::start(bool withVmrun)
-{
-    if (withVmrun)
-        s->candidates = {FakeVmrunFarm::Program()};
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
-    window = app->MainWindow();
+    tearDown();
 }
 
 // Two local machines (one with both credentials, one never edited) and one remote machine.
