@@ -4,7 +4,7 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QDir>
@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
-class TestSessionEnd : public QObject
+class TestSessionEnd : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -31,31 +31,17 @@ private Q_SLOTS:
     void signalSavesAndReleasesTheLock();
 
 private:
-    void start();
     void addMachine(const QString &name);
-
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
 };
 
 void TestSessionEnd::init()
 {
-    s = std::make_unique<TestServices>();
+    prepare();
 }
 
 void TestSessionEnd::cleanup()
 {
-    app.reset();
-    s.reset();
-    window = nullptr;
-}
-
-void TestSessionEnd::start()
-{
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
-    window = app->MainWindow();
+    tearDown();
 }
 
 void TestSessionEnd::addMachine(const QString &name)
@@ -71,7 +57,7 @@ void TestSessionEnd::asksNothingAndSavesThisRun()
 {
     // Shift held at start would ask whether to replace the saved configuration.
     s->shift = true;
-    start();
+    start(false);
     addMachine(QStringLiteral("Added"));
 
     app->QuitWithoutQuestions();
@@ -96,7 +82,7 @@ void TestSessionEnd::asksNothingAndSavesThisRun()
 
 void TestSessionEnd::writeFailureIsLoggedNotShown()
 {
-    start();
+    start(false);
     addMachine(QStringLiteral("Added"));
     QVERIFY(QDir(SettingsDatabase::DataFolderPath(s->appData)).removeRecursively());
     QFile blocker(SettingsDatabase::DataFolderPath(s->appData));
@@ -118,7 +104,7 @@ void TestSessionEnd::questionCutShortStillSaves()
     // The session ends while the quit's own question is open: the question goes unanswered and
     // this run is saved all the same.
     s->shift = true;
-    start();
+    start(false);
     addMachine(QStringLiteral("Added"));
     s->whileShown = [this](QMessageBox &) { app->QuitWithoutQuestions(); };
     s->answers.enqueue(false); // a box that the quit closes returns as "No" does
