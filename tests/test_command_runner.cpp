@@ -7,8 +7,7 @@
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "runners/StopStartRun_Shell.h"
-#include "support/FakeVmrunFarm.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -52,7 +51,7 @@ bool isRunnerCall(const QStringList &call)
 }
 } // namespace
 
-class TestCommandRunner : public QObject
+class TestCommandRunner : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -142,19 +141,14 @@ private:
     }
     static QString path(int i) { return QStringLiteral("/vms/m%1.vmx").arg(i); }
 
-    std::unique_ptr<FakeVmrunFarm> farm;
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
     StopStartRun_Shell *runner = nullptr;
 };
 
 void TestCommandRunner::init()
 {
-    farm = std::make_unique<FakeVmrunFarm>();
+    prepareWithFarm();
     farm->AddHost(HostA, QStringLiteral("esx"), QStringLiteral("root"), QStringLiteral("pa"));
     farm->AddHost(HostB, QStringLiteral("esx"), QStringLiteral("ad min"), QStringLiteral("p b"), QStringLiteral("902"));
-    s = std::make_unique<TestServices>();
     // No command is closed by the time-out unless a test asks for it.
     s->periods[int(Services::Period::CommandTimeout)] = 60000;
     s->periods[int(Services::Period::RunnerTick)] = 20;
@@ -169,19 +163,13 @@ void TestCommandRunner::cleanup()
         for (auto &shell : runner->Host_Shell)
             QTRY_VERIFY(!shell->IsRunning());
     }
-    app.reset();
-    s.reset();
-    farm.reset();
-    window = nullptr;
+    tearDown();
     runner = nullptr;
 }
 
 void TestCommandRunner::start()
 {
-    s->candidates = {FakeVmrunFarm::Program()};
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
-    window = app->MainWindow();
+    AppFixture::start();
     runner = app->My_StopStartRunShell.get();
     QVERIFY(runner);
     app->Host_Dictionary->SetValue(HostA, OptionsA);
@@ -392,9 +380,7 @@ void TestCommandRunner::declinedQuestionChangesNothing()
 // the buttons nor the menu items offer one, even once machines are added.
 void TestCommandRunner::withoutVmrunCommandsDoNothing()
 {
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
-    window = app->MainWindow();
+    AppFixture::start(false);
     QVERIFY(!app->My_StopStartRunShell);
     ListBox *list = window->VM_Listbox();
     list->AddRow({QStringLiteral(" "), QStringLiteral("m0"), path(0), QString()});
