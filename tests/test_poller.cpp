@@ -4,8 +4,7 @@
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
-#include "support/FakeVmrunFarm.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/Controls.h"
 #include "toolkit/ListBox.h"
 
@@ -50,7 +49,7 @@ QString describe(const QStringList &call)
 }
 } // namespace
 
-class TestPoller : public QObject
+class TestPoller : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -106,22 +105,14 @@ private:
     bool processWheel() const { return spinning(window->Process_ProgressWheel()); }
     bool vistrelWheel() const { return spinning(window->Vistrel_ProgressWheel()); }
     ListProcessVistrel_Shell *p() const { return app->My_ListProcessVistrelShell.get(); }
-    ListBox *list() const { return window->VM_Listbox(); }
     ListBox *processes() const { return window->Process_Listbox(); }
     void setPause(bool on) { window->CommandPause()->setChecked(on); }
-
-    std::unique_ptr<FakeVmrunFarm> farm;
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
 };
 
 void TestPoller::init()
 {
-    farm = std::make_unique<FakeVmrunFarm>();
+    prepareWithFarm();
     QVERIFY(farm->IsValid());
-    s = std::make_unique<TestServices>();
-    s->candidates = {FakeVmrunFarm::Program()};
 }
 
 void TestPoller::cleanup()
@@ -133,19 +124,14 @@ void TestPoller::cleanup()
         if (p() && p()->IsRunning())
             p()->Close();
     }
-    app.reset();
-    s.reset();
-    farm.reset();
-    window = nullptr;
+    tearDown();
 }
 
 void TestPoller::start(int periodMs)
 {
     s->periods[int(Services::Period::Poll)] = periodMs;
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
+    AppFixture::start();
     QVERIFY(p());
-    window = app->MainWindow();
     QCOMPARE(p()->My_Timer->Period(), periodMs);
 }
 
