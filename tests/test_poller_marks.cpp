@@ -4,8 +4,7 @@
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
-#include "support/FakeVmrunFarm.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QDir>
@@ -14,7 +13,7 @@
 
 #include <memory>
 
-class TestPollerMarks : public QObject
+class TestPollerMarks : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -33,21 +32,13 @@ private:
     void registered(const QStringList &entries);
     bool missing(int row) const { return !list()->CellTag(row, MachineCellTag::Missing).isEmpty(); }
     ListProcessVistrel_Shell *p() const { return app->My_ListProcessVistrelShell.get(); }
-    ListBox *list() const { return app->MainWindow()->VM_Listbox(); }
-
-    std::unique_ptr<FakeVmrunFarm> farm;
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
 };
 
 void TestPollerMarks::init()
 {
-    farm = std::make_unique<FakeVmrunFarm>();
-    s = std::make_unique<TestServices>();
-    s->candidates = {FakeVmrunFarm::Program()};
+    prepareWithFarm();
     s->periods[int(Services::Period::Poll)] = 600000; // no cycle of its own
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
+    start();
     QVERIFY(p());
     app->Host_Dictionary->SetValue(QStringLiteral("esxA"), QStringLiteral("-T esx -h esxA -u root -p \"pw\""));
 }
@@ -58,9 +49,7 @@ void TestPollerMarks::cleanup()
         QVERIFY2(s->unexpected.isEmpty(), qPrintable(s->unexpected.join(QLatin1Char('\n'))));
     if (app)
         app->Quiting_Boolean = true;
-    app.reset();
-    s.reset();
-    farm.reset();
+    tearDown();
 }
 
 int TestPollerMarks::addRemote(const QString &path)
