@@ -8,8 +8,7 @@
 #include "poller/ListProcessVistrel_Shell.h"
 #include "poller/VmrunListing.h"
 #include "runners/ListRegisteredVM_Shell.h"
-#include "support/FakeVmrunFarm.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -50,7 +49,7 @@ FakeFault answer(const QString &host, int exitCode, const QString &out)
 
 } // namespace
 
-class TestImportRunner : public QObject
+class TestImportRunner : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -80,12 +79,7 @@ private Q_SLOTS:
     void addRemoteHostsWithARange();
 
 private:
-    ListBox *list() const { return window->VM_Listbox(); }
     ListRegisteredVM_Shell *runner() const { return app->My_ListRegisteredVMShell.get(); }
-    QAction *tool(const QString &caption) const
-    {
-        return window->My_Toolbar()->Item(window->ToolButton_Dictionary.value(caption, -1));
-    }
     void addHost(const QString &host, const QStringList &paths);
     // Queues the hosts and runs the import as the Add Remote Hosts command starts it.
     void import(const QStringList &hosts, const QString &hostOptions);
@@ -94,24 +88,15 @@ private:
     // Answers the remote host sheet that AddRemoteHosts shows: OK with these fields, or Cancel.
     void answerSheet(bool ok, const QString &name, const QString &password);
     QStringList messageTexts() const;
-
-    std::unique_ptr<FakeVmrunFarm> farm;
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
 };
 
 void TestImportRunner::init()
 {
-    farm = std::make_unique<FakeVmrunFarm>();
-    s = std::make_unique<TestServices>();
+    prepareWithFarm();
     QDir(s->documents).mkpath(QStringLiteral("Virtual Machines"));
-    s->candidates = {FakeVmrunFarm::Program()};
     // Long enough for a slow start of the fake; only the hanging host waits for a time-out.
     s->periods[int(Services::Period::CommandTimeout)] = 10000;
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
-    window = app->MainWindow();
+    start();
     QVERIFY(runner());
     // The poller's own listings would mix with the import's in the fake's log.
     app->My_ListProcessVistrelShell.reset();
@@ -122,10 +107,7 @@ void TestImportRunner::init()
 void TestImportRunner::cleanup()
 {
     QVERIFY2(s->unexpected.isEmpty(), qPrintable(s->unexpected.join(QLatin1Char('\n'))));
-    app.reset();
-    s.reset();
-    farm.reset();
-    window = nullptr;
+    tearDown();
 }
 
 void TestImportRunner::addHost(const QString &host, const QStringList &paths)
