@@ -2,7 +2,7 @@
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 #include "vmlist/MachineFileDialog.h"
 #include "vmlist/MachineItems.h"
@@ -59,7 +59,7 @@ QStringList texts(const QList<TestServices::Message> &messages)
 }
 } // namespace
 
-class TestAddMachines : public QObject
+class TestAddMachines : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -82,26 +82,15 @@ private Q_SLOTS:
     void bundleCanBeChosenInTheDialog();
 
 private:
-    ListBox *list() const { return window->VM_Listbox(); }
     QString docs(const QString &relative) const { return QDir(s->documents).filePath(relative); }
-    QAction *tool(const QString &caption) const
-    {
-        return window->My_Toolbar()->Item(window->ToolButton_Dictionary.value(caption, -1));
-    }
-
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
 };
 
 void TestAddMachines::init()
 {
-    s = std::make_unique<TestServices>();
+    prepare();
     // The documents folder stays out of the way of the first scan: machines go under "Lab".
     QDir(s->documents).mkpath(QStringLiteral("Virtual Machines"));
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
-    window = app->MainWindow();
+    start(false);
     // A toolbar with the captions the machine list reaches, when the real one has none yet.
     if (window->ToolButton_Dictionary.isEmpty()) {
         for (const QString &caption : ToolCaptions) {
@@ -116,9 +105,7 @@ void TestAddMachines::init()
 void TestAddMachines::cleanup()
 {
     QVERIFY2(s->unexpected.isEmpty(), qPrintable(s->unexpected.join(QLatin1Char('\n'))));
-    app.reset();
-    s.reset();
-    window = nullptr;
+    tearDown();
 }
 
 void TestAddMachines::addVM_data()
