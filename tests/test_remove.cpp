@@ -4,7 +4,7 @@
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -18,7 +18,7 @@ const QString Question = QStringLiteral("Remove the selected Virtual Machines fr
 const QString NoSelection = QStringLiteral("Please select one or more Virtual Machines.");
 } // namespace
 
-class TestRemove : public QObject
+class TestRemove : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -33,37 +33,25 @@ private Q_SLOTS:
     void withoutVmrun();
 
 private:
-    ListBox *list() const { return window->VM_Listbox(); }
-    QAction *tool(const QString &caption) const
-    {
-        return window->My_Toolbar()->Item(window->ToolButton_Dictionary.value(caption, -1));
-    }
     void start(bool withVmrun);
     void select(const QList<int> &rows);
     QStringList names() const;
     QStringList hostKeys() const;
     QStringList messageTexts() const;
-
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
 };
 
 void TestRemove::init()
 {
-    s = std::make_unique<TestServices>();
+    prepare();
     QDir(s->documents).mkpath(QStringLiteral("Virtual Machines"));
     start(true);
 }
 
 void TestRemove::start(bool withVmrun)
 {
-    app.reset();
     // Any existing file passes for vmrun here; nothing is run.
     s->candidates = withVmrun ? QStringList{QStringLiteral(ZELQUORN_SOURCE_DIR "/README.md")} : QStringList{};
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
-    window = app->MainWindow();
+    AppFixture::start(false);
 
     // Local, three machines of esx1 (one spelt in other case), two of esx2, local; and a saved
     // host without any row.
@@ -80,9 +68,7 @@ void TestRemove::start(bool withVmrun)
 void TestRemove::cleanup()
 {
     QVERIFY2(s->unexpected.isEmpty(), qPrintable(s->unexpected.join(QLatin1Char('\n'))));
-    app.reset();
-    s.reset();
-    window = nullptr;
+    tearDown();
 }
 
 void TestRemove::select(const QList<int> &rows)
