@@ -9,8 +9,7 @@
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "poller/VmrunCommand.h"
-#include "support/FakeVmrunFarm.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -36,7 +35,7 @@ struct Shown
 
 } // namespace
 
-class TestCredentials : public QObject
+class TestCredentials : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -66,17 +65,14 @@ private:
     void answer(const QStringList &texts, bool cancel = false);
     QStringList rowTags() const;
 
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
     ListBox *list = nullptr;
     QList<Shown> shown;
 };
 
 void TestCredentials::init()
 {
-    s = std::make_unique<TestServices>();
-    app = std::make_unique<Zelquorn_Application>(*s);
+    prepare();
+    build();
     window = app->MainWindow();
     list = window->VM_Listbox();
     list->DeleteAllRows();
@@ -90,9 +86,7 @@ void TestCredentials::cleanup()
         QVERIFY(s->dialogHandlers.isEmpty());
         QVERIFY(s->answers.isEmpty());
     }
-    app.reset();
-    s.reset();
-    window = nullptr;
+    tearDown();
     list = nullptr;
 }
 
@@ -475,10 +469,7 @@ void TestCredentials::survivesARestartAndReachesVmrun()
     const QString password = QStringLiteral(R"(p$$ `id` "q" \)");
     const QString encryption = QStringLiteral(R"($(x) \"y\)");
 
-    app.reset();
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
-    window = app->MainWindow();
+    start(false);
     list = window->VM_Listbox();
     QCOMPARE(list->ListCount(), 1);
     list->SetSelected(0, true);
@@ -501,10 +492,7 @@ void TestCredentials::survivesARestartAndReachesVmrun()
                                            .GuestPassword = password,
                                            .Processes = {{"42", "root", "/bin/sh"}}});
     s->candidates = {farm.LinkProgram(QStringLiteral("vm tools/vmrun"))};
-    app.reset();
-    app = std::make_unique<Zelquorn_Application>(*s);
-    app->Event_Open();
-    window = app->MainWindow();
+    start(false);
     list = window->VM_Listbox();
     QCOMPARE(list->ListCount(), 1);
     QCOMPARE(list->RowTag(0), stored);
