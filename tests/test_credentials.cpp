@@ -73,7 +73,6 @@ void TestCredentials::init()
 {
     prepare();
     build();
-    window = app->MainWindow();
     list = window->VM_Listbox();
     list->DeleteAllRows();
     shown.clear();

@@ -12,18 +12,24 @@ AppFixture::~AppFixture()
     tearDown();
 }
 
-void AppFixture::build()
+void AppFixture::makeApplication()
 {
     window = nullptr;
     app.reset();
     app = std::make_unique<Zelquorn_Application>(*s);
 }
 
+void AppFixture::build()
+{
+    makeApplication();
+    window = app->MainWindow();
+}
+
 void AppFixture::start(bool withVmrun)
 {
     if (withVmrun)
         s->candidates = {FakeVmrunFarm::Program()};
-    build();
+    makeApplication();
     app->Event_Open();
     window = app->MainWindow();
 }

@@ -35,11 +35,10 @@ protected:
         farm = std::make_unique<FakeVmrunFarm>();
         return makeServices<Kind>();
     }
-    // The application on the services as they stand, any earlier one gone first (it holds the
-    // single-instance lock). Its window is made on first use.
+    // The application on the services as they stand and its main window, without the open event.
     void build();
-    // build() and the open event, as the program starts; withVmrun makes the fake vmrun the one
-    // candidate, otherwise the candidates stay as the test left them.
+    // The application through its open event, as the program starts; withVmrun makes the fake
+    // vmrun the one candidate, otherwise the candidates stay as the test left them.
     void start(bool withVmrun = true);
     // The application first, then the services it calls, then the farm its children read.
     void tearDown();
@@ -53,6 +52,8 @@ protected:
     Zelquorn_Window *window = nullptr;
 
 private:
+    // Any earlier application goes first: it holds the single-instance lock.
+    void makeApplication();
     template <typename Kind> Kind &makeServices()
     {
         auto services = std::make_unique<Kind>();
