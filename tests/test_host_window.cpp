@@ -7,8 +7,7 @@
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
 #include "runners/ListRegisteredVM_Shell.h"
-#include "support/FakeVmrunFarm.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/AsyncShell.h"
 
 #include <QComboBox>
@@ -29,7 +28,7 @@ QStringList range(const QString &prefix, int low, int high)
 
 } // namespace
 
-class TestHostWindow : public QObject
+class TestHostWindow : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -51,28 +50,22 @@ private:
     // Fills the sheet, presses OK (then Cancel when the entry was refused) through ShowWindow.
     void enter(int type, const QString &name, const QString &port, const QString &login, const QString &password);
 
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
     QStringList *queue = nullptr;
 };
 
 void TestHostWindow::init()
 {
-    s = std::make_unique<TestServices>();
-    app = std::make_unique<Zelquorn_Application>(*s);
+    prepare();
+    build();
     app->My_ListRegisteredVMShell = std::make_unique<ListRegisteredVM_Shell>();
     queue = &app->My_ListRegisteredVMShell->Host_String;
-    window = app->MainWindow();
 }
 
 void TestHostWindow::cleanup()
 {
     if (s)
         QVERIFY2(s->unexpected.isEmpty(), qPrintable(s->unexpected.join(QLatin1Char('\n'))));
-    app.reset();
-    s.reset();
-    window = nullptr;
+    tearDown();
     queue = nullptr;
 }
 
