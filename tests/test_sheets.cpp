@@ -7,8 +7,7 @@
 #include "dialogs/Run_Window.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
-#include "support/FakeVmrunFarm.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/AsyncShell.h"
 
 #include <QAccessible>
@@ -51,7 +50,7 @@ QStringList focusChain(QWidget *sheet, QWidget *start)
 
 } // namespace
 
-class TestSheets : public QObject
+class TestSheets : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -70,27 +69,19 @@ private Q_SLOTS:
     void runSheetRefusesAnEmptyProgram();
     void runSheetAnswersAndReopening();
     void runSheetOptionsHelp();
-
-private:
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
 };
 
 void TestSheets::init()
 {
-    s = std::make_unique<TestServices>();
-    app = std::make_unique<Zelquorn_Application>(*s);
-    window = app->MainWindow();
+    prepare();
+    build();
 }
 
 void TestSheets::cleanup()
 {
     if (s)
         QVERIFY2(s->unexpected.isEmpty(), qPrintable(s->unexpected.join(QLatin1Char('\n'))));
-    app.reset();
-    s.reset();
-    window = nullptr;
+    tearDown();
 }
 
 void TestSheets::frame_data()
