@@ -1,7 +1,7 @@
 #include "app/Zelquorn_Application.h"
 #include "dialogs/About_Window.h"
 #include "mainwindow/Zelquorn_Window.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ModeTimer.h"
 
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QTest>
 
-class TestAboutWindow : public QObject
+class TestAboutWindow : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -28,26 +28,19 @@ private Q_SLOTS:
     void clickOrEscapeClosesEarly();
     void otherKeysLeaveItOpen();
     void fromHelpMenuStaysOpen();
-
-private:
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
 };
 
 void TestAboutWindow::init()
 {
-    s = std::make_unique<TestServices>();
-    app = std::make_unique<Zelquorn_Application>(*s);
-    window = app->MainWindow();
+    prepare();
+    build();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
 void TestAboutWindow::cleanup()
 {
-    app.reset();
-    s.reset();
+    tearDown();
 }
 
 void TestAboutWindow::labelText_data()
