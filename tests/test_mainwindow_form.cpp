@@ -1,7 +1,7 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QApplication>
@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTreeView>
 
-class TestMainWindowForm : public QObject
+class TestMainWindowForm : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -24,17 +24,13 @@ private Q_SLOTS:
     void tabOrderRunsThroughTheCanvas();
 
 private:
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
     QHash<QString, QRect> rects() const;
 };
 
 void TestMainWindowForm::init()
 {
-    services = std::make_unique<TestServices>();
-    app = std::make_unique<Zelquorn_Application>(*services);
-    window = app->MainWindow();
+    prepare();
+    build();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->layout()->activate();
@@ -42,8 +38,7 @@ void TestMainWindowForm::init()
 
 void TestMainWindowForm::cleanup()
 {
-    app.reset();
-    services.reset();
+    tearDown();
 }
 
 QHash<QString, QRect> TestMainWindowForm::rects() const
