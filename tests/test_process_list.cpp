@@ -1,7 +1,7 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QAbstractItemModel>
@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTreeView>
 
-class TestProcessList : public QObject
+class TestProcessList : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -26,9 +26,6 @@ private Q_SLOTS:
     void shadedRowsOnScreen();
 
 private:
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
     ListBox *list = nullptr;
     void addProcess(const QString &id, const QString &owner, const QString &machine = QStringLiteral("VM"));
     QStringList column(int c) const;
@@ -37,16 +34,14 @@ private:
 
 void TestProcessList::init()
 {
-    services = std::make_unique<TestServices>();
-    app = std::make_unique<Zelquorn_Application>(*services);
-    window = app->MainWindow();
+    prepare();
+    build();
     list = window->Process_Listbox();
 }
 
 void TestProcessList::cleanup()
 {
-    app.reset();
-    services.reset();
+    tearDown();
 }
 
 void TestProcessList::addProcess(const QString &id, const QString &owner, const QString &machine)
