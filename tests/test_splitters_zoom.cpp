@@ -1,6 +1,6 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QImage>
@@ -30,7 +30,7 @@ QRect redArea(QWidget *canvas)
 }
 } // namespace
 
-class TestSplittersZoom : public QObject
+class TestSplittersZoom : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -53,17 +53,13 @@ private Q_SLOTS:
     void shrinkingWhileZoomed();
 
 private:
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
     void resizeTo(int width, int height);
 };
 
 void TestSplittersZoom::init()
 {
-    services = std::make_unique<TestServices>();
-    app = std::make_unique<Zelquorn_Application>(*services);
-    window = app->MainWindow();
+    prepare();
+    build();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->layout()->activate();
@@ -72,8 +68,7 @@ void TestSplittersZoom::init()
 
 void TestSplittersZoom::cleanup()
 {
-    app.reset();
-    services.reset();
+    tearDown();
 }
 
 void TestSplittersZoom::resizeTo(int width, int height)
