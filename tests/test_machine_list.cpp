@@ -2,7 +2,7 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 #include "vmlist/MachineItems.h"
 
@@ -68,7 +68,7 @@ QStringList column(ListBox *list, int column)
 }
 } // namespace
 
-class TestMachineList : public QObject
+class TestMachineList : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -90,23 +90,18 @@ private Q_SLOTS:
 private:
     void startWith(const QList<SavedHost> &hosts, const QList<SavedVM> &vms);
     Zelquorn_Window *open();
-
-    std::unique_ptr<TestServices> s;
-    std::unique_ptr<Zelquorn_Application> app;
 };
 
 void TestMachineList::init()
 {
-    s = std::make_unique<TestServices>();
-    app = std::make_unique<Zelquorn_Application>(*s);
+    prepare();
 }
 
 void TestMachineList::cleanup()
 {
     if (s)
         QVERIFY2(s->unexpected.isEmpty(), qPrintable(s->unexpected.join(QLatin1Char('\n'))));
-    app.reset();
-    s.reset();
+    tearDown();
 }
 
 void TestMachineList::startWith(const QList<SavedHost> &hosts, const QList<SavedVM> &vms)
@@ -117,8 +112,8 @@ void TestMachineList::startWith(const QList<SavedHost> &hosts, const QList<Saved
 
 Zelquorn_Window *TestMachineList::open()
 {
-    app->Event_Open();
-    return app->MainWindow();
+    start(false);
+    return window;
 }
 
 void TestMachineList::columnsAndSortColumn()
