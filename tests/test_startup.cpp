@@ -3,7 +3,7 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
-#include "support/TestServices.h"
+#include "support/AppFixture.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -49,7 +49,7 @@ QString versionText(int major, int minor, int patch)
 }
 } // namespace
 
-class TestStartup : public QObject
+class TestStartup : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -76,9 +76,7 @@ private Q_SLOTS:
     void productionGetAgainstLocalServer();
 
 private:
-    std::unique_ptr<StartupServices> services;
-    std::unique_ptr<Zelquorn_Application> app;
-    Zelquorn_Window *window = nullptr;
+    StartupServices *services = nullptr; // the fixture's s, seen as what it is
     int httpsCalls = 0;
     QUrl httpsUrl;
     int httpsLimit = 0;
@@ -92,7 +90,7 @@ private:
 
 void TestStartup::init()
 {
-    services = std::make_unique<StartupServices>();
+    services = &prepare<StartupServices>();
     httpsCalls = 0;
     httpsUrl.clear();
     httpsLimit = 0;
@@ -103,17 +101,13 @@ void TestStartup::init()
 
 void TestStartup::cleanup()
 {
-    app.reset();
-    services.reset();
+    tearDown();
+    services = nullptr;
 }
 
 void TestStartup::startApplication(bool vmrun)
 {
-    if (vmrun)
-        services->candidates = {QStringLiteral(FAKE_VMRUN_PATH)};
-    app = std::make_unique<Zelquorn_Application>(*services);
-    app->Event_Open();
-    window = app->MainWindow();
+    start(vmrun);
     services->dialogHandlers.enqueue([](QDialog &dialog) { return dialog.exec(); });
 }
 
