@@ -2,8 +2,10 @@
 #include "app/Zelquorn_Application.h"
 #include "support/TestServices.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 #include <syslog.h>
 #include <system_error>
@@ -43,8 +45,8 @@ private Q_SLOTS:
     void loggedOnceThenLeftToTheToolkit_data();
     void loggedOnceThenLeftToTheToolkit();
     void nestedDeliveryLogsOnce();
+    void failureInTheOpenEventIsLogged_data();
     void failureInTheOpenEventIsLogged();
-    void lockThatCannotBeMadeIsNoSecondInstance();
 };
 
 void TestUnhandledException::loggedOnceThenLeftToTheToolkit_data()
@@ -105,29 +107,35 @@ void TestUnhandledException::nestedDeliveryLogsOnce()
     QCOMPARE(services.logLines[0].second, Prefix + QStringLiteral("0 inner"));
 }
 
-void TestUnhandledException::failureInTheOpenEventIsLogged()
+// A failure while the open event runs reaches the log and the toolkit, and leaves no window and
+// no quit behind; a lock that cannot be made at all is such a failure, not another instance.
+void TestUnhandledException::failureInTheOpenEventIsLogged_data()
 {
-    FailingKeyboard services;
-    Zelquorn_Application app(services);
-    PostOpenEvents(app);
-    bool reachedToolkit = false;
-    try {
-        QCoreApplication::sendPostedEvents(&app);
-    } catch (const std::system_error &) {
-        reachedToolkit = true;
-    }
-    QVERIFY(reachedToolkit);
-    QCOMPARE(services.logLines.size(), 1);
-    QCOMPARE(services.logLines[0].second, Prefix + QStringLiteral("5 keyboard state: Input/output error"));
-    QVERIFY(!app.HasMainWindow());
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QRegularExpression>("line");
+    QTest::newRow("keyboard state unreadable")
+        << "keyboard"
+        << QRegularExpression(QRegularExpression::anchoredPattern(
+               QRegularExpression::escape(Prefix + QStringLiteral("5 keyboard state: Input/output error"))));
+    QTest::newRow("lock that cannot be made is no second instance")
+        << "lock"
+        << QRegularExpression(
+               QStringLiteral("^") +
+               QRegularExpression::escape(Prefix + QStringLiteral("5 Unable to create the single-instance lock ")));
 }
 
-// A lock that cannot be made at all is a failure, not another instance: nothing quits quietly.
-void TestUnhandledException::lockThatCannotBeMadeIsNoSecondInstance()
+void TestUnhandledException::failureInTheOpenEventIsLogged()
 {
-    TestServices services;
-    services.runtime = services.root() + QStringLiteral("/no such folder");
-    Zelquorn_Application app(services);
+    QFETCH(QString, failure);
+    QFETCH(QRegularExpression, line);
+    std::unique_ptr<TestServices> services;
+    if (failure == QLatin1String("keyboard")) {
+        services = std::make_unique<FailingKeyboard>();
+    } else {
+        services = std::make_unique<TestServices>();
+        services->runtime = services->root() + QStringLiteral("/no such folder");
+    }
+    Zelquorn_Application app(*services);
     PostOpenEvents(app);
     bool reachedToolkit = false;
     try {
@@ -136,11 +144,11 @@ void TestUnhandledException::lockThatCannotBeMadeIsNoSecondInstance()
         reachedToolkit = true;
     }
     QVERIFY(reachedToolkit);
+    QVERIFY(!app.HasMainWindow());
     QVERIFY(!app.Quiting_Boolean);
-    QCOMPARE(services.quitRequests, 0);
-    QCOMPARE(services.logLines.size(), 1);
-    QVERIFY(services.logLines[0].second.startsWith(Prefix +
-                                                   QStringLiteral("5 Unable to create the single-instance lock ")));
+    QCOMPARE(services->quitRequests, 0);
+    QCOMPARE(services->logLines.size(), 1);
+    QVERIFY2(line.match(services->logLines[0].second).hasMatch(), qPrintable(services->logLines[0].second));
 }
 
 int main(int argc, char **argv)
