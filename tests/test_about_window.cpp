@@ -11,6 +11,35 @@
 #include <QPointer>
 #include <QTest>
 
+namespace {
+struct Painted
+{
+    int pixels = 0;
+    QRect bounds{}; // around every pixel painted
+};
+
+// What the about window's canvas paints on a transparent image of its size.
+Painted paintLogo()
+{
+    QPointer<About_Window> about = About_Window::instance();
+    QImage image(560, 64, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter g(&image);
+        about->My_Canvas_Paint(g);
+    }
+    delete about;
+    Painted painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                ++painted.pixels;
+                painted.bounds |= QRect(x, y, 1, 1);
+            }
+    return painted;
+}
+} // namespace
+
 class TestAboutWindow : public QObject, private AppFixture
 {
     Q_OBJECT
@@ -116,23 +145,8 @@ void TestAboutWindow::logoRect()
 
 void TestAboutWindow::logoDrawnOrNothing()
 {
-    auto paintedPixels = [] {
-        QPointer<About_Window> about = About_Window::instance();
-        QImage image(560, 64, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        {
-            QPainter g(&image);
-            about->My_Canvas_Paint(g);
-        }
-        delete about;
-        int painted = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                painted += qAlpha(image.pixel(x, y)) != 0;
-        return painted;
-    };
     QVERIFY(!app->Picture_hbkLogo.get(s->resources).isNull());
-    QVERIFY(paintedPixels() > 0);
+    QVERIFY(paintLogo().pixels > 0);
 
     // Where it lands: a solid 400 x 100 logo fills the height, 256 wide, centred at 152.
     {
@@ -143,27 +157,14 @@ void TestAboutWindow::logoDrawnOrNothing()
         logo.fill(Qt::red);
         QVERIFY(logo.save(solid.resources + QStringLiteral("/hbkLogo.png")));
         Zelquorn_Application withLogo(solid);
-        QPointer<About_Window> about = About_Window::instance();
-        QImage image(560, 64, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        {
-            QPainter g(&image);
-            about->My_Canvas_Paint(g);
-        }
-        delete about;
-        QRect painted;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(image.pixel(x, y)) != 0)
-                    painted |= QRect(x, y, 1, 1);
-        QCOMPARE(painted, QRect(152, 0, 256, 64));
+        QCOMPARE(paintLogo().bounds, QRect(152, 0, 256, 64));
     }
 
     // A missing logo draws nothing.
     TestServices missing;
     missing.resources = missing.root() + QStringLiteral("/no-resources");
     Zelquorn_Application bare(missing);
-    QCOMPARE(paintedPixels(), 0);
+    QCOMPARE(paintLogo().pixels, 0);
 }
 
 void TestAboutWindow::splashClosesAfterItsPeriod()
