@@ -836,9 +836,6 @@ void TestCommandRunner::simultaneousTimeOutMovesOn()
     run(QStringLiteral("stop"));
     QCOMPARE(runner->My_Timer->GetMode(), ModeTimer::Multiple);
     QTRY_COMPARE(runner->Host_Integer, (QList<qint32>{0, -1}));
-    s->clock += 3600;  // the system clock is put forward: the time-out does not see it
-    QTest::qWait(100); // many ticks
-    QCOMPARE(runner->Host_Integer.first(), 0);
     s->monotonic += 11;
     QTRY_VERIFY(!runner->IsBusy());
     QCOMPARE(runnerCalls().size(), 3);

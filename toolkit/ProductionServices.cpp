@@ -33,12 +33,6 @@ int ProductionServices::execDialog(QDialog &dialog)
     return dialog.exec();
 }
 
-QStringList ProductionServices::openFileNames(QWidget *parent, const QString &caption, const QString &folder,
-                                              const QString &filter)
-{
-    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
-}
-
 QString ProductionServices::selectFolder(QWidget *parent, const QString &caption, const QString &folder)
 {
     return QFileDialog::getExistingDirectory(parent, caption, folder);
@@ -117,11 +111,6 @@ int ProductionServices::periodMs(Period period)
         return 1000;
     }
     return 10000;
-}
-
-double ProductionServices::nowSeconds()
-{
-    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
 }
 
 double ProductionServices::monotonicSeconds()

@@ -37,8 +37,6 @@ public:
     virtual void execMessageBox(QMessageBox &box) = 0;
     // Runs a dialog (sheet) modally within its parent window; returns QDialog::exec's result.
     virtual int execDialog(QDialog &dialog) = 0;
-    virtual QStringList openFileNames(QWidget *parent, const QString &caption, const QString &folder,
-                                      const QString &filter) = 0;
     virtual QString selectFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
     // One machine file or bundle folder (a bundle is chosen, not entered); "" when cancelled.
     virtual QString openMachine(QWidget *parent, const QString &caption, const QString &folder,
@@ -55,7 +53,6 @@ public:
     virtual QStringList vmrunCandidates() = 0;
 
     virtual int periodMs(Period period) = 0;
-    virtual double nowSeconds() = 0; // seconds since the epoch
     // Seconds on a clock that only moves forward: a change of the system clock does not move it.
     virtual double monotonicSeconds() = 0;
     // Asynchronous GET; done is called exactly once, on the event loop.
@@ -78,8 +75,6 @@ public:
 
     void execMessageBox(QMessageBox &box) override;
     int execDialog(QDialog &dialog) override;
-    QStringList openFileNames(QWidget *parent, const QString &caption, const QString &folder,
-                              const QString &filter) override;
     QString selectFolder(QWidget *parent, const QString &caption, const QString &folder) override;
     QString openMachine(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) override;
     void openUrl(const QUrl &url) override;
@@ -92,7 +87,6 @@ public:
     QString runtimeFolder() override;
     QStringList vmrunCandidates() override;
     int periodMs(Period period) override;
-    double nowSeconds() override;
     double monotonicSeconds() override;
     void httpsGet(const QUrl &url, int timeoutMs, std::function<void(const HttpsAnswer &)> done) override;
     void quitApplication() override;

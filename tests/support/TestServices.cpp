@@ -54,15 +54,6 @@ int TestServices::execDialog(QDialog &dialog)
     return dialogHandlers.dequeue()(dialog);
 }
 
-QStringList TestServices::openFileNames(QWidget *, const QString &, const QString &, const QString &)
-{
-    if (openFileAnswers.isEmpty()) {
-        unexpected.append(QStringLiteral("open-file dialog"));
-        return {};
-    }
-    return openFileAnswers.dequeue();
-}
-
 QString TestServices::openMachine(QWidget *, const QString &, const QString &folder, const QString &)
 {
     dialogStartFolders.append(folder);

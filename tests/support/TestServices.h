@@ -36,7 +36,6 @@ public:
     QList<Screen> screenList{{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768)}};
     bool shift = false;
     QStringList candidates;
-    double clock = 1000000.0;
     double monotonic = 5000.0; // moves only when a test moves it
     QHash<int, int> periods;   // Period -> ms; unset ones use short defaults
 
@@ -52,8 +51,6 @@ public:
 
     void execMessageBox(QMessageBox &box) override;
     int execDialog(QDialog &dialog) override;
-    QStringList openFileNames(QWidget *parent, const QString &caption, const QString &folder,
-                              const QString &filter) override;
     QString selectFolder(QWidget *parent, const QString &caption, const QString &folder) override;
     // Answered from openFileAnswers (the first path of the next answer).
     QString openMachine(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) override;
@@ -67,7 +64,6 @@ public:
     QString runtimeFolder() override { return runtime; }
     QStringList vmrunCandidates() override { return candidates; }
     int periodMs(Period period) override;
-    double nowSeconds() override { return clock; }
     double monotonicSeconds() override { return monotonic; }
     void httpsGet(const QUrl &url, int timeoutMs, std::function<void(const HttpsAnswer &)> done) override;
     void quitApplication() override { ++quitRequests; }
