@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTest>
@@ -292,36 +291,27 @@ void TestPoller::cycleOrderFollowsTheHostTable()
 
 void TestPoller::nextCycleStartsOnePeriodAfterTheEnd()
 {
-    const int period = 600;
+    const int period = 600000; // the pause ends only when the test fires the timer
     start(period);
     addHost("esxA");
     addRemote("esxA", "ra", true);
-    farm->AddFault({.Host = "esxA", .DelayMs = 200});
-
-    QElapsedTimer clock;
-    clock.start();
-    QList<qint64> ends;
-    connect(p(), &AsyncShell::Completed, this, [&] {
-        if (!p()->IsRunning())
-            ends << clock.elapsed();
-    });
-    auto waitBusy = [&] {
-        while (!p()->IsRunning() && clock.elapsed() < 20000)
-            QTest::qWait(1);
-        return clock.elapsed();
-    };
+    farm->AddFault({.Command = "list", .Host = "esxA", .Gate = "g"});
     p()->Run();
-    const qint64 start1 = clock.elapsed();
-    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 20000);
-    const qint64 start2 = waitBusy();
-    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 2, 20000);
-    p()->My_Timer->SetMode(ModeTimer::Off);
+    QTRY_COMPARE(farm->GateWaiters("g"), 1);
+    // The last command's watchdog is put in a mode the poller never uses: only a mode set at the
+    // end of the cycle, which starts the period afresh, makes it Single again.
+    QCOMPARE(p()->My_Timer->GetMode(), ModeTimer::Single);
+    p()->My_Timer->SetMode(ModeTimer::Multiple);
+    farm->ReleaseGate("g");
+    waitIdle();
+    QCOMPARE(p()->My_Timer->GetMode(), ModeTimer::Single);
+    QCOMPARE(p()->My_Timer->Period(), period);
 
+    p()->My_Timer->Fire();
+    QVERIFY(p()->IsRunning());
+    waitIdle();
     // Remote hosts only: each cycle begins with the registered listing, one command at a time.
     QCOMPARE(calls(), QStringList({"esxA listregisteredvm", "esxA list", "esxA listregisteredvm", "esxA list"}));
-    QVERIFY2(ends.at(0) - start1 >= 400, "both commands of the cycle ran");
-    // The pause counts from the end of a cycle (a coarse timer may fire slightly early).
-    QVERIFY2(start2 - ends.at(0) >= period * 9 / 10, qPrintable(QString::number(start2 - ends.at(0))));
     QCOMPARE(dots(), QStringList({"ra"}));
 }
 
@@ -737,7 +727,6 @@ void TestPoller::runWithNothingToList()
     p()->Run();
     QVERIFY(idle());
     QCOMPARE(p()->My_Timer->GetMode(), ModeTimer::Off);
-    QTest::qWait(50);
     QCOMPARE(calls(), QStringList());
 }
 
@@ -780,10 +769,10 @@ void TestPoller::quittingWhileBusyStartsNothing()
     app->Event_CancelClose();
     QTRY_VERIFY(!p()->IsRunning());
     window->Update();
-    QTest::qWait(600); // three periods: no cycle, no watchdog
-    QCOMPARE(calls(), QStringList({"local list"}));
+    // With the timer off and no command running, neither a cycle nor the watchdog can come.
     QCOMPARE(p()->My_Timer->GetMode(), ModeTimer::Off);
     QVERIFY(!p()->IsRunning());
+    QCOMPARE(calls(), QStringList({"local list"}));
 }
 
 void TestPoller::processLines_data()
