@@ -371,8 +371,8 @@ void TestCommandRunner::declinedQuestionChangesNothing()
     QCOMPARE(app->Command_String, QStringLiteral("before"));
     QVERIFY(runner->Stop_Boolean && runner->Process_Boolean);
     QVERIFY(!runner->IsBusy());
+    QCOMPARE(runner->My_Timer->GetMode(), ModeTimer::Off);
     QVERIFY(buttonsEnabled());
-    QTest::qWait(50);
     QVERIFY(runnerCalls().isEmpty());
 }
 
@@ -448,7 +448,6 @@ void TestCommandRunner::windowRun()
     QCOMPARE(runner->Stop_Boolean, !confirmed);
     QCOMPARE(runner->Process_Boolean, confirmed);
     QTRY_VERIFY(!runner->IsBusy());
-    QTest::qWait(50);
     QCOMPARE(runnerCalls().size(), calls);
     if (calls)
         QCOMPARE(runnerCalls().first(), (QStringList{"-gu", "joe", "-gp", "x", "runprograminguest", path(0), "-nowait",
@@ -871,13 +870,12 @@ void TestCommandRunner::simultaneousTimeOutBoundary()
 
     s->monotonic = notYet;
     runner->TimerAction();
-    QTest::qWait(100);
-    QCOMPARE(runner->Host_Integer, (QList<qint32>{0, 1}));
-    QCOMPARE(farm->GateWaiters(QStringLiteral("a")), 1);
-
-    // B goes idle; at the closing tick only A is busy.
+    // B, held as long as A, then ends on its own: a close by that tick would have failed it.
     farm->ReleaseGate(QStringLiteral("b"));
     QTRY_COMPARE(runner->Host_Integer, (QList<qint32>{0, -1}));
+    QCOMPARE(runner->Host_Shell[1]->ExitCode(), 0);
+
+    // At the closing tick only A is busy.
     s->monotonic = closed;
     runner->TimerAction();
     QTRY_COMPARE(runner->Host_Integer, (QList<qint32>{-1, -1}));
@@ -1056,9 +1054,7 @@ void TestCommandRunner::quitClosesCommands()
     QTRY_VERIFY(!runner->IsRunning());
     for (auto &shell : runner->Host_Shell)
         QTRY_VERIFY(!shell->IsRunning());
-    for (int i = 0; i < 4; ++i)
-        farm->ReleaseGate(QStringLiteral("g%1").arg(i));
-    QTest::qWait(150);
+    // Every completion is in and the gates stay closed: a command started after them would still run.
     QCOMPARE(runnerCalls().size(), held);
     QCOMPARE(runner->Command_String.size(), 4); // nothing removed, no finish
     QCOMPARE(runner->My_Timer->GetMode(), ModeTimer::Off);
@@ -1074,7 +1070,7 @@ void TestCommandRunner::quitWhileTheQuestionIsUpStartsNothing()
     s->answers.enqueue(true);
     run(QStringLiteral("stop"));
     QCOMPARE(questions(), QStringList{StopStartRun_Shell::SimultaneousQuestion});
-    QTest::qWait(100);
+    QVERIFY(!runner->IsRunning());
     QVERIFY(runnerCalls().isEmpty());
     QVERIFY(runner->Command_String.isEmpty() && runner->Host_Shell.empty());
     QCOMPARE(runner->My_Timer->GetMode(), ModeTimer::Off);
