@@ -52,12 +52,15 @@ void TestAsyncShell::exitCodeAndOutputInOrder()
 
 void TestAsyncShell::killedCommandCompletesAsFailure()
 {
+    // Exits 0 when asked to terminate: a close must end it outright and still count as a failure.
+    QTemporaryDir dir;
+    const QString ready = dir.filePath(QStringLiteral("ready"));
     AsyncShell shell;
     QSignalSpy done(&shell, &AsyncShell::Completed);
-    // Exits 0 on SIGTERM: a close must still count as a failure.
     QVERIFY(shell.Start(QStringLiteral("/bin/sh"),
-                        {QStringLiteral("-c"), QStringLiteral("trap 'exit 0' TERM; sleep 30 & wait")}));
-    QTest::qWait(50);
+                        {QStringLiteral("-c"),
+                         QStringLiteral("trap 'exit 0' TERM; : > \"$0\"; sleep 30 >/dev/null 2>&1 & wait"), ready}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 5000); // the trap is set
     shell.Close();
     QVERIFY(done.wait(5000));
     QCOMPARE(done.count(), 1);
@@ -71,10 +74,14 @@ void TestAsyncShell::unstartableProgramCompletesAsFailure()
     QSignalSpy done(&shell, &AsyncShell::Completed);
     QVERIFY(shell.Start(QStringLiteral("/nonexistent/vmrun"), {QStringLiteral("list")}));
     QVERIFY(done.wait(5000));
-    QTest::qWait(20);
     QCOMPARE(done.count(), 1);
     QVERIFY(shell.ExitCode() != 0);
     QVERIFY(!shell.IsRunning());
+    // Nothing more is pending: the next command's completion is the only one that follows.
+    QVERIFY(shell.Start(QStringLiteral("/bin/echo"), {QStringLiteral("next")}));
+    QVERIFY(done.wait(5000));
+    QCOMPARE(done.count(), 2);
+    QCOMPARE(shell.Result(), QStringLiteral("next\n"));
 }
 
 void TestAsyncShell::startInsideCompletionRuns()
@@ -98,12 +105,12 @@ void TestAsyncShell::startWhileRunningIsRefused()
     QVERIFY(shell.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; echo first")}));
     QVERIFY(!shell.Start(QStringLiteral("/bin/echo"), {QStringLiteral("second")}));
     QVERIFY(done.wait(5000));
-    QTest::qWait(100);
     QCOMPARE(done.count(), 1);
     QCOMPARE(shell.Result(), QStringLiteral("first\n"));
-    // Once the completion is in, the next start is taken.
+    // Once the completion is in, the next start is taken; the refused one added no completion.
     QVERIFY(shell.Start(QStringLiteral("/bin/echo"), {QStringLiteral("third")}));
     QVERIFY(done.wait(5000));
+    QCOMPARE(done.count(), 2);
     QCOMPARE(shell.Result(), QStringLiteral("third\n"));
 }
 
@@ -122,11 +129,15 @@ void TestAsyncShell::failCompletesAsFailureOnTheLoop()
     QCOMPARE(done.count(), 1);
     QVERIFY(!shell.Start(QStringLiteral("/bin/echo"), {QStringLiteral("during")}));
     QVERIFY(done.wait(5000));
-    QTest::qWait(20);
     QCOMPARE(done.count(), 2);
     QVERIFY(!shell.IsRunning());
     QCOMPARE(shell.ExitCode(), -1);
     QCOMPARE(shell.Result(), QString());
+    // Nothing more is pending: the next command's completion is the only one that follows.
+    QVERIFY(shell.Start(QStringLiteral("/bin/echo"), {QStringLiteral("after")}));
+    QVERIFY(done.wait(5000));
+    QCOMPARE(done.count(), 3);
+    QCOMPARE(shell.Result(), QStringLiteral("after\n"));
 }
 
 void TestAsyncShell::closeAfterExitKeepsTheRealResult()
