@@ -247,10 +247,9 @@ void TestAboutWindow::fromHelpMenuStaysOpen()
         s->dialogHandlers.enqueue([&](QDialog &dialog) -> int {
             seen = qobject_cast<About_Window *>(&dialog);
             dialog.show();
-            QTest::qWait(200); // ten splash periods
             [&] {
                 QVERIFY(seen && seen->isVisible());
-                QVERIFY(!seen->My_Timer);
+                QVERIFY(!seen->My_Timer); // the splash timer is what closes it by itself
             }();
             QTest::keyClick(&dialog, Qt::Key_Escape);
             return 0;

@@ -458,7 +458,6 @@ void TestImportRunner::quittingDuringImport()
 
     app->Event_CancelClose();
     QTRY_VERIFY_WITH_TIMEOUT(!runner()->IsRunning(), 20000);
-    QTest::qWait(50);
 
     QCOMPARE(messageTexts(), QStringList());
     QCOMPARE(runner()->Host_String, (QStringList{"esx1", "esx2"}));
@@ -532,7 +531,7 @@ void TestImportRunner::addRemoteHostsCancelled()
     QVERIFY(tool("Add")->isEnabled());
     QVERIFY(!runner()->IsRunning());
     QVERIFY(runner()->Host_String.isEmpty());
-    QTest::qWait(50);
+    QCOMPARE(runner()->My_Timer->GetMode(), ModeTimer::Off);
     QCOMPARE(farm->Calls().size(), 0);
 }
 

@@ -249,7 +249,8 @@ void TestQuitSequence::closesRunningCommandsAndReleasesTheLock()
                                 app->My_StopStartRunShell.get(), hostShells[0].get(), hostShells[2].get()};
     for (AsyncShell *shell : running)
         QVERIFY(shell->IsRunning());
-    QTest::qWait(200); // the fake is up and hanging
+    // Each fake logs its call first: then it is up and hanging.
+    QTRY_COMPARE(farm->Calls().size(), running.size());
     for (AsyncShell *shell : running)
         QVERIFY(shell->IsRunning());
 
@@ -279,7 +280,6 @@ void TestQuitSequence::idlePollerTimerIsStopped()
     timer->SetMode(ModeTimer::Single); // armed for the next poll cycle
     QVERIFY(!app->Event_CancelClose());
     QCOMPARE(timer->GetMode(), ModeTimer::Off);
-    QTest::qWait(150);
     QVERIFY(!app->My_ListProcessVistrelShell->IsRunning());
 }
 

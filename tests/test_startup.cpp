@@ -492,7 +492,6 @@ void TestStartup::updateCheckWithoutAnswerEndsAtTheLimit()
     QCOMPARE(httpsCalls, 1);
     QVERIFY(late);
     late(Services::HttpsAnswer{true, 200, "99.0.0"}); // too late: dropped
-    QTest::qWait(20);
     QVERIFY(messagesWithText(NewVersionOffer).isEmpty());
     QVERIFY(services->unexpected.isEmpty());
 }
@@ -593,11 +592,16 @@ void TestStartup::productionGetAgainstLocalServer()
         done = true;
         result = answer;
     });
+    // Started after the request's own limit and longer: once it fires, that limit has passed too.
+    QTimer limit;
+    limit.setTimerType(Qt::PreciseTimer);
+    limit.setSingleShot(true);
+    limit.start(600);
     QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
     QCOMPARE(result.answered, answered);
     QCOMPARE(result.status, status);
     QCOMPARE(result.body, body);
-    QTest::qWait(400); // past the limit: no second call
+    QTRY_VERIFY_WITH_TIMEOUT(!limit.isActive(), 5000); // past the limit: no second call
     QCOMPARE(calls, 1);
 
     // A closed port: no answer, reported once.
