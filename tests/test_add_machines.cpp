@@ -427,7 +427,6 @@ void TestAddMachines::newRowIsScrolledIntoView()
     QVERIFY(rowHeight > 0);
     // Five whole rows and a part of one.
     list()->resize(list()->width(), list()->HeaderHeight() + 5 * rowHeight + rowHeight / 2);
-    QTest::qWait(1);
     writeFile(docs(QStringLiteral("Lab/eleven.vmx")));
     window->AddVM(docs(QStringLiteral("Lab/eleven.vmx")), false);
     QCOMPARE(list()->LastIndex(), 10);

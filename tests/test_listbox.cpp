@@ -349,10 +349,9 @@ void TestListBox::fileDrops()
         data->setUrls(urls);
         return data;
     };
-    // Without a filter nothing is taken.
+    // Without a filter nothing is taken. The signal is posted: one sent for this drop would come
+    // before the last drop's, which the end checks.
     Drop(viewport, QPoint(5, 5), mime({QUrl::fromLocalFile("/vms/a.vmx")}), Qt::CopyAction | Qt::MoveAction);
-    QTest::qWait(20);
-    QCOMPARE(dropped.count(), 0);
 
     list.SetFileDropFilter([](const QString &path) { return path.endsWith(".vmx", Qt::CaseInsensitive); });
     QDropEvent *event = nullptr;

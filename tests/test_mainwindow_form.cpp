@@ -109,10 +109,8 @@ void TestMainWindowForm::wheelsStayHiddenAndCentred()
 void TestMainWindowForm::sizeLimits()
 {
     window->ResizeContent(700, 500);
-    QTest::qWait(20);
     QCOMPARE(window->ContentSize(), QSize(800, 600));
     window->ResizeContent(1200, 900); // the design maxima hold until start-up raises them
-    QTest::qWait(20);
     QCOMPARE(window->ContentSize(), QSize(800, 600));
 }
 
