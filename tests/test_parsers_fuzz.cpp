@@ -282,7 +282,7 @@ void TestParsersFuzz::importOfMutatedListings()
 {
     TestServices s;
     QDir(s.documents).mkpath(QStringLiteral("Virtual Machines"));
-    s.candidates = {QStringLiteral(ZELQUORN_SOURCE_DIR "/README.md")};
+    s.candidates = {QStringLiteral(FAKE_VMRUN_PATH)};
     Zelquorn_Application app(s);
     app.Event_Open();
     app.My_ListProcessVistrelShell.reset();

@@ -49,8 +49,8 @@ void TestRemove::init()
 
 void TestRemove::start(bool withVmrun)
 {
-    // Any existing file passes for vmrun here; nothing is run.
-    s->candidates = withVmrun ? QStringList{QStringLiteral(ZELQUORN_SOURCE_DIR "/README.md")} : QStringList{};
+    // The stand-in's path; these tests do not run it.
+    s->candidates = withVmrun ? QStringList{QStringLiteral(FAKE_VMRUN_PATH)} : QStringList{};
     AppFixture::start(false);
 
     // Local, three machines of esx1 (one spelt in other case), two of esx2, local; and a saved
