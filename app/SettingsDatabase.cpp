@@ -194,11 +194,12 @@ private:
 
 // Only an existing file is opened, never created; each level is tested from the top down. Opened
 // for writing all the same: a save that was cut off leaves a journal, and only a connection that
-// may write rolls it back; a read-only one cannot open the file at all then.
+// may write rolls it back; a read-only one cannot open the file at all then. A data folder that is
+// a link or someone else's counts as missing: anyone could have put the file there.
 ReadResult OpenForReading(const QString &appDataFolder, Connection &connection)
 {
     if (appDataFolder.isEmpty() || !QFileInfo::exists(appDataFolder) ||
-        !QFileInfo::exists(DataFolderPath(appDataFolder)) || !QFileInfo::exists(DatabasePath(appDataFolder)))
+        !IsUsableDataFolder(DataFolderPath(appDataFolder)) || !QFileInfo::exists(DatabasePath(appDataFolder)))
         return ReadResult::Missing;
     if (!OpenKeyed(DatabasePath(appDataFolder), SQLITE_OPEN_READWRITE, connection))
         return ReadResult::CannotOpen;
@@ -217,6 +218,12 @@ QString DatabasePath(const QString &appDataFolder)
     return QDir(DataFolderPath(appDataFolder)).filePath(QString::fromLatin1(FileName));
 }
 
+QString LockPath(const QString &appDataFolder)
+{
+    return QDir(DataFolderPath(appDataFolder))
+        .filePath(QString::fromLatin1(BuildConfig::AppId) + QStringLiteral(".lock"));
+}
+
 QString CapturePathIn(const QString &dataFolder)
 {
     return QDir(dataFolder).filePath(QStringLiteral("Vistrel.png"));
@@ -227,24 +234,35 @@ QByteArray Key()
     return QByteArray::fromBase64(QByteArray::fromHex(BuildConfig::DatabaseKeyHex));
 }
 
+bool IsUsableDataFolder(const QString &dataFolder)
+{
+    struct stat info;
+    return !dataFolder.isEmpty() && ::lstat(QFile::encodeName(dataFolder).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 bool EnsureDataFolder(const QString &appDataFolder)
 {
     if (appDataFolder.isEmpty())
         return false;
-    const QString folder = DataFolderPath(appDataFolder);
-    const QFileInfo info(folder);
-    if (info.isDir())
-        return true;
-    if (info.exists() || info.isSymLink())
+    const QByteArray nativeFolder = QFile::encodeName(DataFolderPath(appDataFolder));
+    struct stat info;
+    if (::lstat(nativeFolder.constData(), &info) != 0) {
+        if (errno != ENOENT || !QDir().mkpath(appDataFolder))
+            return false;
+        if (::mkdir(nativeFolder.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    // Opened without following a link, so the folder tested is the folder changed.
+    const int fd = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    if (!QDir().mkpath(appDataFolder))
-        return false;
-    const QByteArray nativeFolder = QFile::encodeName(folder);
-    if (::mkdir(nativeFolder.constData(), 0700) != 0)
-        return errno == EEXIST && QFileInfo(folder).isDir();
-    // The umask may have taken bits away; the folder holds credentials, so exactly 0700.
-    ::chmod(nativeFolder.constData(), 0700);
-    return true;
+    // The folder holds credentials and the captured screens: exactly 0700, whatever the umask or
+    // whoever made it left.
+    const bool usable = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+                        ((info.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    return usable;
 }
 
 WriteResult Write(const QString &appDataFolder, const QList<SavedHost> &hosts, const QList<SavedVM> &vms,

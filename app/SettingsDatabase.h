@@ -49,15 +49,20 @@ namespace SettingsDatabase {
 
 QString DataFolderPath(const QString &appDataFolder);
 QString DatabasePath(const QString &appDataFolder);
+// The single-instance lock, beside the file it guards; named after the application identifier.
+QString LockPath(const QString &appDataFolder);
 // "Vistrel.png", where vmrun writes the screen captures; this one takes the data folder itself.
 QString CapturePathIn(const QString &dataFolder);
 
 // The file's key: BuildConfig::DatabaseKeyHex decoded from hexadecimal, then from Base64.
 QByteArray Key();
 
-// Creates the data folder (mode 0700) when it is missing. False when it cannot be made, or when
-// something that is not a folder stands in its place.
+// Creates the data folder (mode 0700) when it is missing, and sets one that the user owns to 0700.
+// False when it cannot be made, when something that is not a folder stands in its place, or when
+// it is a link or belongs to someone else: such a folder is never used.
 bool EnsureDataFolder(const QString &appDataFolder);
+// A folder of the user's own, not a link; changes nothing.
+bool IsUsableDataFolder(const QString &dataFolder);
 
 enum class WriteResult {
     Ok,

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace SettingsDatabase;
 
@@ -474,6 +475,52 @@ private Q_SLOTS:
         QList<SavedVM> vms;
         QCOMPARE(ReadMachines(AppData(), hosts, vms), ReadResult::Missing);
         QVERIFY(vms.isEmpty());
+    }
+
+    // A data folder made by something else: loose modes are tightened by every write; a link or a
+    // folder of another owner is neither read nor written, and keeps what it holds.
+    void dataFolderMadeElsewhere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("the user's, 0755") << "0755" << true;
+        QTest::newRow("a link to the user's folder") << "link" << false;
+        QTest::newRow("another user's") << "foreign" << false;
+    }
+
+    void dataFolderMadeElsewhere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, used);
+        const QString folder = DataFolderPath(AppData());
+        WriteBaseline();
+        QString real = folder;
+        if (kind == QLatin1String("link")) {
+            real = dir_->path() + QStringLiteral("/elsewhere");
+            QVERIFY(QDir().rename(folder, real));
+            QVERIFY(QFile::link(real, folder));
+        } else if (kind == QLatin1String("foreign")) {
+            if (::geteuid() != 0)
+                QSKIP("handing a folder to another user needs root");
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0755) == 0);
+        const QByteArray before = FileBytes(DatabasePath(AppData()));
+
+        QCOMPARE(EnsureDataFolder(AppData()), used);
+        QList<SavedHost> hosts;
+        QList<SavedVM> vms;
+        QCOMPARE(ReadMachines(AppData(), hosts, vms), used ? ReadResult::Ok : ReadResult::Missing);
+        QCOMPARE(vms.size(), used ? 2 : 0);
+        std::optional<SavedWindow> window;
+        QCOMPARE(ReadWindow(AppData(), window), used ? ReadResult::Ok : ReadResult::Missing);
+
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0755) == 0);
+        QCOMPARE(Write(AppData(), {}, {Machine(QStringLiteral("New"))}, SavedWindow{}),
+                 used ? WriteResult::Ok : WriteResult::FolderFailed);
+        QCOMPARE(Mode(real), used ? 0700 : 0755);
+        if (!used)
+            QCOMPARE(FileBytes(DatabasePath(AppData())), before);
     }
 
     void readersNeverCreate_data()
