@@ -17,6 +17,14 @@ void Zelquorn_Application::SaveSettings()
         MessageBox(SettingsDatabase::WriteFailureMessage(SettingsDatabase::WriteResult::OpenFailed), true);
         return;
     }
+    // The file is written only under the lock. A run whose data folder was not usable at start
+    // took none: it takes it now, and leaves the file alone when another instance holds it.
+    if (!My_Mutex || !My_Mutex->isLocked()) {
+        if (!SettingsDatabase::EnsureDataFolder(services_.appDataFolder()) || TryLock() != QLockFile::NoError) {
+            MessageBox(SettingsDatabase::WriteFailureMessage(SettingsDatabase::WriteResult::FolderFailed), true);
+            return;
+        }
+    }
 
     QList<SavedHost> hosts;
     if (Host_Dictionary) {

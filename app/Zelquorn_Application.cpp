@@ -48,23 +48,34 @@ Zelquorn_Application *Zelquorn_Application::instance()
     return current_;
 }
 
-void Zelquorn_Application::Event_Open()
+QLockFile::LockError Zelquorn_Application::TryLock()
 {
-    const QString lockPath =
-        QDir(services_.runtimeFolder()).filePath(QString::fromLatin1(BuildConfig::AppId) + QStringLiteral(".lock"));
-    My_Mutex = std::make_unique<QLockFile>(lockPath);
+    My_Mutex = std::make_unique<QLockFile>(SettingsDatabase::LockPath(services_.appDataFolder()));
     // Only a lock whose process has died counts as stale, never one that is merely old.
     My_Mutex->setStaleLockTime(0);
-    if (!My_Mutex->tryLock(0)) {
+    My_Mutex->tryLock(0);
+    return My_Mutex->error();
+}
+
+void Zelquorn_Application::Event_Open()
+{
+    // The lock guards the settings file, so it lives beside it: a runtime folder differs between a
+    // desktop session and su or ssh, the data folder does not. Without a usable data folder there
+    // is no file to guard yet; the quit takes the lock before it writes one.
+    const bool folderFailed = !SettingsDatabase::EnsureDataFolder(services_.appDataFolder());
+    if (!folderFailed) {
+        const QLockFile::LockError error = TryLock();
+        if (error == QLockFile::LockFailedError) {
+            Quiting_Boolean = true;
+            services_.quitApplication();
+            return;
+        }
         // Only a lock held by another instance means "quit at once"; a lock that cannot be made
         // at all is a failure like any other and must not pass for a running instance.
-        if (My_Mutex->error() != QLockFile::LockFailedError)
-            throw std::system_error(
-                My_Mutex->error() == QLockFile::PermissionError ? EACCES : EIO, std::generic_category(),
-                "Unable to create the single-instance lock " + QFile::encodeName(lockPath).toStdString());
-        Quiting_Boolean = true;
-        services_.quitApplication();
-        return;
+        if (error != QLockFile::NoError)
+            throw std::system_error(error == QLockFile::PermissionError ? EACCES : EIO, std::generic_category(),
+                                    "Unable to create the single-instance lock " +
+                                        QFile::encodeName(My_Mutex->fileName()).toStdString());
     }
 
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -85,15 +96,13 @@ void Zelquorn_Application::Event_Open()
     }
     vmRun_String = Quote(vmrun, false);
 
-    const bool folderFailed = !SettingsDatabase::EnsureDataFolder(services_.appDataFolder());
-
     My_StopStartRunShell = std::make_unique<StopStartRun_Shell>();
     My_ListProcessVistrelShell = std::make_unique<ListProcessVistrel_Shell>(services_.periodMs(Services::Period::Poll));
     My_ListRegisteredVMShell =
         std::make_unique<ListRegisteredVM_Shell>(services_.periodMs(Services::Period::CommandTimeout));
 
     if (folderFailed) {
-        // No screen may be captured into a folder that is not there.
+        // No screen may be captured into a folder that is missing or not the user's own.
         pauseForced_ = true;
         MainWindow()->Vistrel_Canvas()->SetHelpTag(QStringLiteral(
             "Unable to create 'Zelquorn' in the application data folder.  Vistrel functionality is disabled."));
@@ -106,15 +115,14 @@ bool Zelquorn_Application::Event_CancelClose()
         return false;
     Quiting_Boolean = true;
 
+    // With nobody there to answer (the end of the session, a signal), or the question cut short by
+    // it, the answer is the safe one: Shift_Boolean stays set and the saved configuration stays.
     if (Shift_Boolean && !unattended_) {
         Shift_Boolean = !MessageBoxYesNo(
             QStringLiteral("Discard all previously saved Hosts, Virtual Machines, Encryption Passwords, Guest Logins, "
                            "Window positions and sizes, etc. and replace them with the current configuration?"),
             false);
     }
-    // Not asked, or the question cut short by the end of the session: this run's changes are kept.
-    if (unattended_)
-        Shift_Boolean = false;
 
     if (!vmRun_String.isEmpty()) {
         if (My_ListRegisteredVMShell && My_ListRegisteredVMShell->IsRunning())
@@ -135,7 +143,7 @@ bool Zelquorn_Application::Event_CancelClose()
             }
         }
         const QString appData = services_.appDataFolder();
-        if (!appData.isEmpty() && QFileInfo(appData).isDir() && QFileInfo(DataFolder()).isDir() &&
+        if (!appData.isEmpty() && QFileInfo(appData).isDir() && SettingsDatabase::IsUsableDataFolder(DataFolder()) &&
             QFileInfo::exists(CapturePath()))
             QFile::remove(CapturePath());
     }

@@ -47,7 +47,8 @@ public:
     void Event_Open();
     bool Event_CancelClose();
     // The quit sequence when nobody may be there to answer (end of the session, a signal): it asks
-    // nothing, saves this run, logs what it would have shown, and then quits the program.
+    // nothing, logs what it would have shown, and then quits the program. It saves this run, except
+    // after a start with Shift held: replacing the saved configuration needs someone's Yes.
     void QuitWithoutQuestions();
     bool Event_UnhandledException(int errorNumber, const QString &message);
     void MessageBox(const QString &text, bool caution);
@@ -83,6 +84,8 @@ public:
 
     // The writer of the settings database, run by the quit sequence.
     void SaveSettings();
+    // Tries the single-instance lock beside the settings file, without waiting; kept in My_Mutex.
+    QLockFile::LockError TryLock();
 
 private:
     Services &services_;

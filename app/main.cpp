@@ -13,7 +13,7 @@ int main(int argc, char **argv)
 
     ProductionServices services(ChooseMachine);
     Zelquorn_Application app(services);
-    // A logout, a shutdown or a signal saves this run as a quit does, asking nothing.
+    // A logout, a shutdown or a signal quits as the user's quit does, asking nothing.
     SessionEndWatcher sessionEnd(qtApp, [&app] { app.QuitWithoutQuestions(); });
     PostOpenEvents(app);
     return qtApp.exec();

@@ -6,4 +6,4 @@ SUDO=""
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlcipher-dev \
-    xvfb xauth fonts-dejavu-core >/dev/null
+    libx11-dev xvfb xauth fonts-dejavu-core >/dev/null

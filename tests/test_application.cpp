@@ -1,3 +1,4 @@
+#include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
@@ -71,8 +72,9 @@ void TestApplication::startUp_data()
     QTest::newRow("folder at first, file at second") << "folder-first" << true << 1 << false << false;
     QTest::newRow("both present: first wins") << "both" << true << 0 << false << false;
     QTest::newRow("no vmrun at all") << "none" << false << -1 << false << false;
-    QTest::newRow("data folder already there") << "data-exists" << true << 0 << false << false;
+    QTest::newRow("data folder already there, 0755") << "data-exists" << true << 0 << false << false;
     QTest::newRow("data folder cannot be created") << "data-blocked" << true << 0 << true << false;
+    QTest::newRow("data folder is a link") << "data-link" << true << 0 << true << false;
     QTest::newRow("shift held") << "both" << true << 0 << false << true;
 }
 
@@ -89,7 +91,7 @@ void TestApplication::startUp()
     const QString second = services.root() + QStringLiteral("/Library/Fusion Two/vmrun");
     services.candidates = {first, second};
     services.shift = shift;
-    // An application data folder that is not there yet: only a found vmrun may create it.
+    // An application data folder that is not there yet: the start makes it for the lock, vmrun or not.
     services.appData = services.root() + QStringLiteral("/fresh-appdata");
     const QString dataFolder = services.appData + QStringLiteral("/Zelquorn");
 
@@ -103,8 +105,17 @@ void TestApplication::startUp()
         touch(first);
         touch(second);
     }
-    if (layout == QLatin1String("data-exists"))
+    if (layout == QLatin1String("data-exists")) {
         QVERIFY(QDir().mkpath(dataFolder));
+        QVERIFY(::chmod(QFile::encodeName(dataFolder).constData(), 0755) == 0);
+    }
+    const QString linked = services.root() + QStringLiteral("/linked");
+    if (layout == QLatin1String("data-link")) {
+        QVERIFY(QDir().mkpath(linked));
+        QVERIFY(::chmod(QFile::encodeName(linked).constData(), 0755) == 0);
+        QVERIFY(QDir().mkpath(services.appData));
+        QVERIFY(QFile::link(linked, dataFolder));
+    }
     if (layout == QLatin1String("data-blocked"))
         touch(dataFolder); // a file where the folder should be
 
@@ -115,7 +126,9 @@ void TestApplication::startUp()
     QCOMPARE(services.quitRequests, 0);
     QCOMPARE(app.Shift_Boolean, shift);
     QCOMPARE(app.SelectedVM_Integer, -1);
-    QVERIFY(app.My_Mutex && app.My_Mutex->isLocked());
+    // The lock lives in the data folder; a folder that cannot be used holds none.
+    QCOMPARE(app.My_Mutex && app.My_Mutex->isLocked(), !pauseForced);
+    QCOMPARE(QFileInfo::exists(SettingsDatabase::LockPath(services.appData)), !pauseForced);
     QVERIFY(app.Host_Dictionary); // kept even without vmrun, so saved hosts survive
     QCOMPARE(app.Host_Dictionary->Count(), 0);
     QCOMPARE(bool(app.My_StopStartRunShell), found);
@@ -124,7 +137,7 @@ void TestApplication::startUp()
     QCOMPARE(app.PauseForcedAtStart(), pauseForced);
     if (!found) {
         QCOMPARE(app.vmRun_String, QString());
-        QVERIFY(!QFileInfo::exists(services.appData));
+        QCOMPARE(modeOf(dataFolder), 0700);
         QVERIFY(!app.HasMainWindow());
         return;
     }
@@ -134,13 +147,17 @@ void TestApplication::startUp()
     QCOMPARE(app.My_ListProcessVistrelShell->My_Timer->GetMode(), ModeTimer::Off);
     QCOMPARE(app.My_ListProcessVistrelShell->Host_String, QStringList());
     if (pauseForced) {
-        QVERIFY(QFileInfo(dataFolder).isFile());
+        if (layout == QLatin1String("data-link")) {
+            QCOMPARE(modeOf(linked), 0755);
+            QVERIFY(QDir(linked).isEmpty());
+        } else {
+            QVERIFY(QFileInfo(dataFolder).isFile());
+        }
         QVERIFY(app.HasMainWindow());
         QCOMPARE(app.MainWindow()->Vistrel_Canvas()->HelpTag(), DataFolderFailure);
     } else {
         QVERIFY(QFileInfo(dataFolder).isDir());
-        if (layout != QLatin1String("data-exists"))
-            QCOMPARE(modeOf(dataFolder), 0700);
+        QCOMPARE(modeOf(dataFolder), 0700);
         QVERIFY(!app.HasMainWindow()); // no help tag was set, so nothing made the window yet
     }
 }
@@ -177,8 +194,7 @@ void TestApplication::secondInstanceQuitsAndLeavesTheLock()
         QVERIFY(!QFileInfo::exists(first.DataFolder() + QStringLiteral("/Zelquorn.db")));
     }
     QVERIFY(first.My_Mutex->isLocked());
-    const QString lockPath = services.runtime + QStringLiteral("/org.zelquorn.Zelquorn.lock");
-    QVERIFY(QFileInfo::exists(lockPath));
+    QVERIFY(QFileInfo::exists(SettingsDatabase::LockPath(services.appData)));
 }
 
 void TestApplication::staleLockOfDeadProcessDoesNotBlock()
@@ -189,7 +205,8 @@ void TestApplication::staleLockOfDeadProcessDoesNotBlock()
     QVERIFY(reaped.waitForStarted());
     const qint64 pid = reaped.processId();
     QVERIFY(reaped.waitForFinished());
-    QFile lock(services.runtime + QStringLiteral("/org.zelquorn.Zelquorn.lock"));
+    QVERIFY(QDir().mkpath(SettingsDatabase::DataFolderPath(services.appData)));
+    QFile lock(SettingsDatabase::LockPath(services.appData));
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray::number(pid) + "\nzelquorn\n\n");
     lock.close();

@@ -44,10 +44,12 @@ private Q_SLOTS:
     void withoutVmrunStillSaves();
     void fullScreenSavedAsMinusOnes();
     void writeFailureIsShownAndQuitGoesOn();
+    void folderUnusableAtStartLocksBeforeWriting_data();
+    void folderUnusableAtStartLocksBeforeWriting();
 
 private:
     void fillList();
-    QString lockPath() const { return s->runtime + QStringLiteral("/org.zelquorn.Zelquorn.lock"); }
+    QString lockPath() const { return SettingsDatabase::LockPath(s->appData); }
     QString dbPath() const { return SettingsDatabase::DatabasePath(s->appData); }
 };
 
@@ -333,6 +335,43 @@ void TestQuitSequence::writeFailureIsShownAndQuitGoesOn()
     QVERIFY(s->messages[0].caution);
     QCOMPARE(s->messages[0].title, QStringLiteral("Zelquorn"));
     QVERIFY(!app->My_Mutex->isLocked());
+}
+
+void TestQuitSequence::folderUnusableAtStartLocksBeforeWriting_data()
+{
+    QTest::addColumn<bool>("heldByAnother");
+    QTest::newRow("lock free at quit: written") << false;
+    QTest::newRow("another instance holds it: left alone") << true;
+}
+
+// No lock can be taken at start without the data folder; the folder appears during the run.
+void TestQuitSequence::folderUnusableAtStartLocksBeforeWriting()
+{
+    QFETCH(bool, heldByAnother);
+    const QString folder = SettingsDatabase::DataFolderPath(s->appData);
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    start();
+    QVERIFY(!app->My_Mutex);
+    fillList();
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().mkpath(folder));
+    QLockFile other(lockPath());
+    if (heldByAnother)
+        QVERIFY(other.tryLock(0));
+
+    QVERIFY(!app->Event_CancelClose());
+    QCOMPARE(QFileInfo::exists(dbPath()), !heldByAnother);
+    QCOMPARE(s->messages.size(), heldByAnother ? 1 : 0);
+    if (heldByAnother) {
+        QCOMPARE(s->messages[0].text, QStringLiteral("Unable to create 'Zelquorn' in the application data folder.  "
+                                                     "Restore functionality will not be available."));
+        QVERIFY(other.isLocked());
+    } else {
+        QVERIFY(!app->My_Mutex->isLocked());
+        QVERIFY(other.tryLock(0));
+    }
 }
 
 QTEST_MAIN(TestQuitSequence)

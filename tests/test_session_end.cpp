@@ -1,10 +1,12 @@
-// The end of the desktop session and the signals a shutdown or a terminal sends save this run
-// as a quit does, without asking anything.
+// The end of the desktop session and the signals a shutdown or a terminal sends run the quit
+// without asking anything: this run is saved, unless Shift was held at start, when nobody is there
+// to agree to replacing the saved configuration.
 #include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/AppFixture.h"
+#include "support/VirtualDisplay.h"
 #include "toolkit/ListBox.h"
 
 #include <QDir>
@@ -18,17 +20,101 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What an earlier run saved: one host and one machine.
+void saveEarlierRun(const QString &appData)
+{
+    SavedVM earlier;
+    earlier.Path = QStringLiteral("/old/Old.vmx");
+    earlier.Name = QStringLiteral("Old.vmx");
+    earlier.DisplayName = QStringLiteral("Old");
+    earlier.DisplayPath = QStringLiteral("/old");
+    QCOMPARE(SettingsDatabase::Write(appData, {{QStringLiteral("oldhost"), QStringLiteral("-T esx -h oldhost")}},
+                                     {earlier}, {10, 20, 300, 200}),
+             SettingsDatabase::WriteResult::Ok);
+}
+
+// The real program's folders: a home whose documents folder holds one machine, which the
+// program's first scan adds, and the user's data folder.
+class ProgramFolders
+{
+public:
+    ProgramFolders()
+    {
+        home = dir.filePath(QStringLiteral("home"));
+        data = dir.filePath(QStringLiteral("data"));
+        bundle = home + QStringLiteral("/Documents/Virtual Machines/Alpha.vmwarevm");
+        QDir().mkpath(bundle);
+        QDir().mkpath(data);
+        QFile vmx(bundle + QStringLiteral("/Alpha.vmx"));
+        if (vmx.open(QIODevice::WriteOnly))
+            vmx.write("displayName = \"Alpha\"\n");
+    }
+
+    // Starts the program as a child; runtime is its runtime folder (one per login session),
+    // display an X server to use in place of the offscreen platform.
+    bool Start(QProcess &child, const QString &runtime, const QString &display = QString()) const
+    {
+        QDir().mkpath(runtime);
+        ::chmod(QFile::encodeName(runtime).constData(), 0700);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        if (display.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display);
+        }
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(ZELQUORN_PROGRAM_PATH), {});
+        return child.waitForStarted();
+    }
+
+    QString Lock() const { return SettingsDatabase::LockPath(data); }
+
+    QTemporaryDir dir;
+    QString home, data, bundle;
+};
+
+// Signals the program once it holds the lock: the lock is taken right before the window is built
+// in the same step of the event loop, so the signal is handled with the scanned machine in the list.
+void signalOnceLocked(QProcess &child, const ProgramFolders &folders, int signal)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folders.Lock()), 30000);
+    QVERIFY(::kill(pid_t(child.processId()), signal) == 0);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(folders.Lock()));
+}
+
+} // namespace
+
 class TestSessionEnd : public QObject, private AppFixture
 {
     Q_OBJECT
 private Q_SLOTS:
     void init();
     void cleanup();
-    void asksNothingAndSavesThisRun();
+    void asksNothing_data();
+    void asksNothing();
     void writeFailureIsLoggedNotShown();
-    void questionCutShortStillSaves();
+    void questionCutShortKeepsTheFile();
     void signalSavesAndReleasesTheLock_data();
     void signalSavesAndReleasesTheLock();
+    void signalAfterShiftStartKeepsTheFile();
+    void copyOfAnotherSessionQuitsAtStart();
 
 private:
     void addMachine(const QString &name);
@@ -53,26 +139,47 @@ void TestSessionEnd::addMachine(const QString &name)
     list->SetCellTag(row, MachineCellTag::Path, s->home + QStringLiteral("/VMs/") + name + QStringLiteral(".vmx"));
 }
 
-void TestSessionEnd::asksNothingAndSavesThisRun()
+void TestSessionEnd::asksNothing_data()
 {
-    // Shift held at start would ask whether to replace the saved configuration.
-    s->shift = true;
-    start(false);
+    QTest::addColumn<bool>("shift");
+    QTest::newRow("this run is saved") << false;
+    // Replacing the saved configuration needs someone's Yes.
+    QTest::newRow("Shift held at start: the saved file stays") << true;
+}
+
+void TestSessionEnd::asksNothing()
+{
+    QFETCH(bool, shift);
+    saveEarlierRun(s->appData);
+    const QString db = SettingsDatabase::DatabasePath(s->appData);
+    const QByteArray before = fileBytes(db);
+    s->shift = shift;
+    start();
     addMachine(QStringLiteral("Added"));
+    QFile capture(app->CapturePath());
+    QVERIFY(capture.open(QIODevice::WriteOnly));
+    capture.close();
 
     app->QuitWithoutQuestions();
     QVERIFY(s->messages.isEmpty());
     QVERIFY(s->unexpected.isEmpty());
     QCOMPARE(s->quitRequests, 1);
     QVERIFY(app->Quiting_Boolean);
+    QVERIFY(!QFileInfo::exists(app->CapturePath()));
+    QLockFile next(SettingsDatabase::LockPath(s->appData));
+    QVERIFY(next.tryLock(0));
 
     QList<SavedHost> hosts;
     QList<SavedVM> vms;
     QCOMPARE(SettingsDatabase::ReadMachines(s->appData, hosts, vms), SettingsDatabase::ReadResult::Ok);
-    QCOMPARE(vms.size(), 1);
-    QCOMPARE(vms[0].DisplayName, QStringLiteral("Added"));
-    QLockFile next(s->runtime + QStringLiteral("/org.zelquorn.Zelquorn.lock"));
-    QVERIFY(next.tryLock(0));
+    if (shift) {
+        QCOMPARE(fileBytes(db), before);
+    } else {
+        // Without Shift the saved machine was read back at start, and the new one joins it.
+        QCOMPARE(vms.size(), 2);
+        QCOMPARE(vms[1].DisplayName, QStringLiteral("Added"));
+    }
+    QCOMPARE(vms[0].DisplayName, QStringLiteral("Old"));
 
     // A later request of any kind finds the sequence done and still ends the program.
     app->QuitWithoutQuestions();
@@ -82,7 +189,7 @@ void TestSessionEnd::asksNothingAndSavesThisRun()
 
 void TestSessionEnd::writeFailureIsLoggedNotShown()
 {
-    start(false);
+    start();
     addMachine(QStringLiteral("Added"));
     QVERIFY(QDir(SettingsDatabase::DataFolderPath(s->appData)).removeRecursively());
     QFile blocker(SettingsDatabase::DataFolderPath(s->appData));
@@ -99,22 +206,22 @@ void TestSessionEnd::writeFailureIsLoggedNotShown()
     QCOMPARE(s->quitRequests, 1);
 }
 
-void TestSessionEnd::questionCutShortStillSaves()
+void TestSessionEnd::questionCutShortKeepsTheFile()
 {
-    // The session ends while the quit's own question is open: the question goes unanswered and
-    // this run is saved all the same.
+    // The session ends while the quit's own question is open: the question goes unanswered, and
+    // unanswered it keeps what was saved before.
+    saveEarlierRun(s->appData);
+    const QByteArray before = fileBytes(SettingsDatabase::DatabasePath(s->appData));
     s->shift = true;
-    start(false);
+    start();
     addMachine(QStringLiteral("Added"));
     s->whileShown = [this](QMessageBox &) { app->QuitWithoutQuestions(); };
     s->answers.enqueue(false); // a box that the quit closes returns as "No" does
     app->Event_CancelClose();
     QCOMPARE(s->messages.size(), 1);
     QVERIFY(s->messages[0].question);
-    QList<SavedHost> hosts;
-    QList<SavedVM> vms;
-    QCOMPARE(SettingsDatabase::ReadMachines(s->appData, hosts, vms), SettingsDatabase::ReadResult::Ok);
-    QCOMPARE(vms.size(), 1);
+    QCOMPARE(fileBytes(SettingsDatabase::DatabasePath(s->appData)), before);
+    QVERIFY(!app->My_Mutex->isLocked());
 }
 
 void TestSessionEnd::signalSavesAndReleasesTheLock_data()
@@ -125,53 +232,70 @@ void TestSessionEnd::signalSavesAndReleasesTheLock_data()
     QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
-// The real program as a child process, in folders of its own: its first scan adds the machine
-// it finds in the documents folder, then the signal comes while it shows its splash.
+// The real program as a child process, in folders of its own: the signal comes while it shows
+// its splash, with the machine of its first scan in the list.
 void TestSessionEnd::signalSavesAndReleasesTheLock()
 {
     QFETCH(int, signal);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString data = dir.filePath(QStringLiteral("data"));
-    const QString runtime = dir.filePath(QStringLiteral("runtime"));
-    const QString bundle = home + QStringLiteral("/Documents/Virtual Machines/Alpha.vmwarevm");
-    QVERIFY(QDir().mkpath(bundle));
-    QVERIFY(QDir().mkpath(data));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
-    QFile vmx(bundle + QStringLiteral("/Alpha.vmx"));
-    QVERIFY(vmx.open(QIODevice::WriteOnly));
-    vmx.write("displayName = \"Alpha\"\n");
-    vmx.close();
-
+    ProgramFolders folders;
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral(ZELQUORN_PROGRAM_PATH), {});
-    QVERIFY(child.waitForStarted());
-
-    // The lock is taken right before the window is built in the same step of the event loop, so
-    // the signal is handled with the scanned machine in the list.
-    const QString lock = runtime + QStringLiteral("/org.zelquorn.Zelquorn.lock");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 30000);
-    QVERIFY(::kill(pid_t(child.processId()), signal) == 0);
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(folders.Start(child, folders.dir.filePath(QStringLiteral("runtime"))));
+    signalOnceLocked(child, folders, signal);
+    if (QTest::currentTestFailed())
+        return;
 
     QList<SavedHost> hosts;
     QList<SavedVM> vms;
-    QCOMPARE(SettingsDatabase::ReadMachines(data, hosts, vms), SettingsDatabase::ReadResult::Ok);
+    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
     QCOMPARE(vms.size(), 1);
-    QCOMPARE(vms[0].Path, QDir::cleanPath(bundle));
-    QVERIFY(!QFileInfo::exists(lock));
+    QCOMPARE(vms[0].Path, QDir::cleanPath(folders.bundle));
+}
+
+// Shift is held while the program starts (an X server of its own, with Shift locked down), then a
+// shutdown sends SIGTERM: the configuration saved before is not replaced by this run's.
+void TestSessionEnd::signalAfterShiftStartKeepsTheFile()
+{
+    ProgramFolders folders;
+    saveEarlierRun(folders.data);
+    const QString db = SettingsDatabase::DatabasePath(folders.data);
+    const QByteArray before = fileBytes(db);
+    VirtualDisplay display;
+    QVERIFY2(!display.Name().isEmpty(), "Xvfb did not start");
+    QVERIFY(display.HoldShift());
+
+    QProcess child;
+    QVERIFY(folders.Start(child, folders.dir.filePath(QStringLiteral("runtime")), display.Name()));
+    signalOnceLocked(child, folders, SIGTERM);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fileBytes(db), before);
+}
+
+// A copy started from another login session (su, ssh, a terminal without the desktop's runtime
+// folder) finds the lock of the running copy, as both use the same settings file.
+void TestSessionEnd::copyOfAnotherSessionQuitsAtStart()
+{
+    ProgramFolders folders;
+    QProcess first;
+    QVERIFY(folders.Start(first, folders.dir.filePath(QStringLiteral("runtime-desktop"))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folders.Lock()), 30000);
+
+    QProcess second;
+    QVERIFY(folders.Start(second, folders.dir.filePath(QStringLiteral("runtime-ssh"))));
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(SettingsDatabase::DatabasePath(folders.data))); // it wrote nothing
+    QCOMPARE(first.state(), QProcess::Running);
+
+    signalOnceLocked(first, folders, SIGTERM);
+    if (QTest::currentTestFailed())
+        return;
+    QList<SavedHost> hosts;
+    QList<SavedVM> vms;
+    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
+    QCOMPARE(vms.size(), 1);
+    QCOMPARE(vms[0].Path, QDir::cleanPath(folders.bundle));
 }
 
 QTEST_MAIN(TestSessionEnd)

@@ -5,8 +5,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <syslog.h>
 #include <system_error>
 
@@ -133,16 +135,24 @@ void TestUnhandledException::failureInTheOpenEventIsLogged()
         services = std::make_unique<FailingKeyboard>();
     } else {
         services = std::make_unique<TestServices>();
-        services->runtime = services->root() + QStringLiteral("/no such folder");
     }
     Zelquorn_Application app(*services);
     PostOpenEvents(app);
+    // For the lock, a full disk: the lock file is made, but its owner's details cannot be written.
+    struct rlimit previous;
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
+    const struct rlimit noWrites = {0, previous.rlim_max};
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    if (failure == QLatin1String("lock"))
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &noWrites) == 0);
     bool reachedToolkit = false;
     try {
         QCoreApplication::sendPostedEvents(&app);
     } catch (const std::system_error &) {
         reachedToolkit = true;
     }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousHandler);
     QVERIFY(reachedToolkit);
     QVERIFY(!app.HasMainWindow());
     QVERIFY(!app.Quiting_Boolean);

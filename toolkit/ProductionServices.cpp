@@ -86,12 +86,6 @@ QString ProductionServices::resourcesFolder()
     return dir.filePath(QStringLiteral("Resources"));
 }
 
-QString ProductionServices::runtimeFolder()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? QDir::tempPath() : folder;
-}
-
 QStringList ProductionServices::vmrunCandidates()
 {
     return {QStringLiteral("/Applications/VMware Fusion.app/Contents/Library/vmrun"),

@@ -49,7 +49,6 @@ public:
     virtual QString documentsFolder() = 0;
     virtual QString homeFolder() = 0;
     virtual QString resourcesFolder() = 0; // "Resources" beside the program's folder
-    virtual QString runtimeFolder() = 0;   // where the single-instance lock lives
     virtual QStringList vmrunCandidates() = 0;
 
     virtual int periodMs(Period period) = 0;
@@ -84,7 +83,6 @@ public:
     QString documentsFolder() override;
     QString homeFolder() override;
     QString resourcesFolder() override;
-    QString runtimeFolder() override;
     QStringList vmrunCandidates() override;
     int periodMs(Period period) override;
     double monotonicSeconds() override;

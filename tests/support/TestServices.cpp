@@ -8,12 +8,11 @@
 TestServices::TestServices()
 {
     QDir root(dir_.path());
-    for (const char *name : {"appdata", "documents", "home", "runtime"})
+    for (const char *name : {"appdata", "documents", "home"})
         root.mkpath(QString::fromLatin1(name));
     appData = root.filePath(QStringLiteral("appdata"));
     documents = root.filePath(QStringLiteral("documents"));
     home = root.filePath(QStringLiteral("home"));
-    runtime = root.filePath(QStringLiteral("runtime"));
     resources = QStringLiteral(ZELQUORN_BINARY_DIR "/Resources");
 }
 

@@ -61,7 +61,6 @@ public:
     QString documentsFolder() override { return documents; }
     QString homeFolder() override { return home; }
     QString resourcesFolder() override { return resources; }
-    QString runtimeFolder() override { return runtime; }
     QStringList vmrunCandidates() override { return candidates; }
     int periodMs(Period period) override;
     double monotonicSeconds() override { return monotonic; }
@@ -69,7 +68,7 @@ public:
     void quitApplication() override { ++quitRequests; }
     void log(int priority, const QString &line) override { logLines.append({priority, line}); }
 
-    QString appData, documents, home, resources, runtime;
+    QString appData, documents, home, resources;
 
 private:
     QTemporaryDir dir_;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// An X server of its own (Xvfb) for a child program that must see the keyboard, not Qt's offscreen
+// platform: a test can hold Shift down in it before the child starts.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay &) = delete;
+    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+
+    // ":N", or "" when the server did not come up.
+    QString Name() const { return name_; }
+    // Locks Shift in the server's keyboard state, which every client then reads as Shift held.
+    bool HoldShift();
+
+private:
+    QProcess server_;
+    QString name_;
+};
