@@ -250,12 +250,6 @@ bool Zelquorn_MenuBar::PauseChecked() const
     return pause && pause->isChecked();
 }
 
-void Zelquorn_MenuBar::SetPauseChecked(bool checked)
-{
-    if (QAction *pause = Item(QStringLiteral("CommandPause")))
-        pause->setChecked(checked);
-}
-
 bool Zelquorn_MenuBar::AutoEnable(const QAction *item)
 {
     return item && item->property(AutoEnableProperty).toBool();

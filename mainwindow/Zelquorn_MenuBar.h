@@ -37,7 +37,6 @@ public:
 
     // The Pause state: the check mark of Command > Pause, its only store.
     bool PauseChecked() const;
-    void SetPauseChecked(bool checked);
 
     static bool AutoEnable(const QAction *item);
     static void SetAutoEnable(QAction *item, bool on);

@@ -32,11 +32,6 @@ Zelquorn_Window::Zelquorn_Window(QWidget *parent) : QMainWindow(parent)
 
 Zelquorn_Window::~Zelquorn_Window() = default;
 
-Zelquorn_Window *Zelquorn_Window::instance()
-{
-    return App()->MainWindow();
-}
-
 void Zelquorn_Window::Layout()
 {
     setMenuBar(new Zelquorn_MenuBar(this));

@@ -27,8 +27,6 @@ public:
     explicit Zelquorn_Window(QWidget *parent = nullptr);
     ~Zelquorn_Window() override;
 
-    static Zelquorn_Window *instance(); // the application's main window, created on first use
-
     // Properties.
     QFileInfo VMs_FolderItem;
     qint32 Drag_Integer = 0;

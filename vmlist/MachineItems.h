@@ -10,8 +10,6 @@ struct VirtualMachineFileType
 {
     QString Name = QStringLiteral("Virtual Machine");
     QString Extensions = QStringLiteral("vmx;vmtm;vmwarevm");
-    QString FileTypeCode = QStringLiteral("fold");
-    QString CreatorCode = QStringLiteral("MACS");
 
     // Made once, on first use, and kept for the whole run.
     static const VirtualMachineFileType &Instance();
