@@ -21,7 +21,7 @@ Zelquorn_Window::Zelquorn_Window(QWidget *parent) : QMainWindow(parent)
     Layout();
     CreateControls();
     // The controls' open handlers, in creation order; the window's own Event_Open runs once the
-    // event loop runs (see the start-up in main).
+    // event loop runs (see PostOpenEvents in app/ZelquornQApplication.cpp).
     VM_Listbox_Open();
     Process_Listbox_Open();
     Y_Rectangle_Open();
