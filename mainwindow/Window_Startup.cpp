@@ -14,13 +14,13 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <QVersionNumber>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <tuple>
 
 namespace {
 
@@ -48,20 +48,33 @@ QUrl updateCheckUrl()
     return QUrl(QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromHex(BuildConfig::UpdateUrlHex))));
 }
 
-using Version = std::tuple<int, int, int>;
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
-// A version text is "major[.minor[.patch]]", optionally followed by something that is neither a
-// digit nor a dot ("1.2.4\n", "1.2.4-beta"). Anything else, a long body included, is not one.
-std::optional<Version> parseVersionText(const QByteArray &body)
+// A version text is "major[.minor[.patch]]" (up to six digits each) after optional blanks,
+// optionally followed by something that is neither a digit nor a dot ("1.2.4\n", "1.2.4-beta").
+// Anything else, a long body included, is not one. A missing minor or patch counts as 0.
+std::optional<QVersionNumber> parseVersionText(const QByteArray &body)
 {
     if (body.size() > 64)
         return std::nullopt;
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*(\\d{1,6})(?:\\.(\\d{1,6}))?(?:\\.(\\d{1,6}))?(?![\\d.])"));
-    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(body));
-    if (!match.hasMatch())
+    const QString text = QString::fromUtf8(body);
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    const QStringView rest = QStringView(text).mid(start);
+    qsizetype end = 0;
+    const QVersionNumber version = QVersionNumber::fromString(rest, &end);
+    if (version.isNull() || version.segmentCount() > 3 ||
+        (end < rest.size() && (isDigit(rest[end]) || rest[end] == u'.')))
         return std::nullopt;
-    return Version{match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()};
+    for (const QStringView number : rest.first(end).split(u'.')) {
+        if (number.isEmpty() || number.size() > 6 || !std::all_of(number.begin(), number.end(), isDigit))
+            return std::nullopt;
+    }
+    return QVersionNumber(version.majorVersion(), version.minorVersion(), version.microVersion());
 }
 
 // Waits, with the event loop running, for the answer to a GET; no answer within the limit counts
@@ -216,8 +229,8 @@ void Zelquorn_Window::Event_Open()
         getAndWait(services, updateCheckUrl(), services.periodMs(Services::Period::UpdateCheck));
     if (app->Quiting_Boolean || !answer.answered || answer.status != 200)
         return;
-    const std::optional<Version> server = parseVersionText(answer.body);
-    const Version own{BuildConfig::VersionMajor, BuildConfig::VersionMinor, BuildConfig::VersionPatch};
+    const std::optional<QVersionNumber> server = parseVersionText(answer.body);
+    const QVersionNumber own(BuildConfig::VersionMajor, BuildConfig::VersionMinor, BuildConfig::VersionPatch);
     if (!server || !(own < *server))
         return;
     if (app->MessageBoxYesNo(QStringLiteral("A new version of Zelquorn is available.  Would you like to download it?"),

@@ -450,6 +450,19 @@ void TestStartup::updateCheck_data()
     QTest::newRow("oversized") << 200 << text(major + 1, 0, 0) + QByteArray(100000, ' ') << false;
     QTest::newRow("four numbers") << 200 << text(major + 1, 0, 0) + ".1" << false;
     QTest::newRow("huge number") << 200 << QByteArray("99999999999") << false;
+    // Missing minor and patch count as 0; blanks may lead and any other text may follow.
+    const QByteArray newerMajor = QByteArray::number(major + 1);
+    QTest::newRow("newer major alone") << 200 << newerMajor << true;
+    QTest::newRow("newer minor, no patch")
+        << 200 << QByteArray::number(major) + "." + QByteArray::number(minor + 1) << true;
+    QTest::newRow("same major and minor")
+        << 200 << QByteArray::number(major) + "." + QByteArray::number(minor) << false;
+    QTest::newRow("blanks before, suffix after") << 200 << " \t" + text(major + 1, 0, 0) + "-beta" << true;
+    QTest::newRow("trailing dot") << 200 << newerMajor + ".0." << false;
+    QTest::newRow("empty number") << 200 << newerMajor + "..1" << false;
+    QTest::newRow("seven digits") << 200 << newerMajor + ".0.0000001" << false;
+    QTest::newRow("sign") << 200 << "+" + newerMajor << false;
+    QTest::newRow("blank inside") << 200 << newerMajor + ". 1" << false;
 }
 
 void TestStartup::updateCheck()
