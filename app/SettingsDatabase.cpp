@@ -111,8 +111,9 @@ bool WriteTables(sqlite3 *db, const QList<SavedHost> &hosts, const QList<SavedVM
         "Drop Table If Exists VM",
         "Drop Table If Exists Window",
         "Create Table Host (Host Text, Connection Text)",
-        "Create Table VM (Host Text, Path Text, Name Text, DisplayPath Text, DisplayName Text, "
-        "EncryptionPassword Text, GuestLogin Text, Row Integer)",
+        // One statement over two lines: the parentheses tell that the pieces are meant to join.
+        ("Create Table VM (Host Text, Path Text, Name Text, DisplayPath Text, DisplayName Text, "
+         "EncryptionPassword Text, GuestLogin Text, Row Integer)"),
         "Create Table Window (Name Text, Left Integer, Top Integer, Width Integer, Height Integer)",
     };
     for (const char *sql : Schema) {

@@ -11,6 +11,7 @@ else
     build=build
     options=()
 fi
-cmake -S . -B "$build" -G Ninja "${options[@]}" >/dev/null
+# Warnings are errors here, so that none creeps in.
+cmake -S . -B "$build" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${options[@]}" >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -56,7 +56,7 @@ void SetTagAt(QStringList &tags, int columns, int column, const QString &value)
 class ListModel : public QAbstractTableModel
 {
 public:
-    ListModel(int columns, QObject *parent) : QAbstractTableModel(parent), columns(columns)
+    ListModel(int columnCount, QObject *parent) : QAbstractTableModel(parent), columns(columnCount)
     {
         for (int i = 0; i < columns; ++i)
             headings.append(QString());
@@ -234,7 +234,7 @@ public:
 class ListBox::Private
 {
 public:
-    Private(ListBox *q, int columns) : q(q), columns(columns) {}
+    Private(ListBox *owner, int columnCount) : q(owner), columns(columnCount) {}
 
     bool IsRow(int row) const { return row >= 0 && row < model->rows.size(); }
 
@@ -362,7 +362,7 @@ namespace {
 class ListView : public QTreeView
 {
 public:
-    ListView(ListBox::Private *d, QWidget *parent) : QTreeView(parent), d(d) {}
+    ListView(ListBox::Private *shared, QWidget *parent) : QTreeView(parent), d(shared) {}
 
     int DefaultRowHeight() const
     {
@@ -482,7 +482,7 @@ private:
 class ListDelegate : public QStyledItemDelegate
 {
 public:
-    ListDelegate(ListBox *list, QObject *parent) : QStyledItemDelegate(parent), list(list) {}
+    ListDelegate(ListBox *owner, QObject *parent) : QStyledItemDelegate(parent), list(owner) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
