@@ -1,5 +1,6 @@
 #include "dialogs/Run_Window.h"
 
+#include "app/Quoting.h"
 #include "app/Zelquorn_Application.h"
 #include "toolkit/Services.h"
 
@@ -127,9 +128,9 @@ QString Run_Window::RunOptionText(bool noWait, bool activeWindow, bool interacti
         text += QStringLiteral("-activewindow ");
     if (interactive)
         text += QStringLiteral("-interactive ");
-    text += Zelquorn_Application::Quote(program, false);
+    text += Quoting::Quote(program, false);
     if (!arguments.isEmpty())
-        text += QLatin1Char(' ') + Zelquorn_Application::Quote(arguments, false);
+        text += QLatin1Char(' ') + Quoting::Quote(arguments, false);
     return text;
 }
 

@@ -4,7 +4,6 @@
 #include "app/Quoting.h"
 #include "app/RowTag.h"
 #include "app/SettingsDatabase.h"
-#include "app/Zelquorn_Application.h"
 
 #include <QDir>
 
@@ -298,10 +297,10 @@ VmrunCommand VmrunCommandBuilder::guestOperation(const VmrunMachine &machine, co
 
     // The line keeps an empty encryption option with its blank.
     QString guest = guestLogin;
-    parts << encryption << guest.replace(US, Blank) << subCommand << Zelquorn_Application::Quote(machine.Path, false);
+    parts << encryption << guest.replace(US, Blank) << subCommand << Quoting::Quote(machine.Path, false);
     command.Arguments << subCommand << machine.Path;
     if (capture) {
-        parts << Zelquorn_Application::Quote(CapturePath(), false);
+        parts << Quoting::Quote(CapturePath(), false);
         command.Arguments << CapturePath();
     }
     command.Text += Blank + parts.join(Blank);
@@ -339,7 +338,7 @@ VmrunCommand VmrunCommandBuilder::RunnerCommand(const VmrunMachine &machine, con
     }
     if (machine.Path.isEmpty())
         return invalid(VmrunCommand::Problem::BadPath);
-    parts << commandWord << Zelquorn_Application::Quote(machine.Path, false);
+    parts << commandWord << Quoting::Quote(machine.Path, false);
     command.Arguments << commandWord << machine.Path;
     if (kill) {
         if (!allDigits(further))

@@ -1,5 +1,6 @@
 // The remote import: registered listings read through the stand-in vmrun, rows added per host,
 // the host table, the messages, several queued hosts, time-outs and quitting.
+#include "app/Quoting.h"
 #include "app/Zelquorn_Application.h"
 #include "dialogs/Host_Window.h"
 #include "mainwindow/ListColumns.h"
@@ -29,7 +30,7 @@ const QString Password = QStringLiteral("p$w`d\\ \"x\" -h esx1 \\");
 
 QString options(const QString &host, const QString &password = Password)
 {
-    return "-T esx -h " + host + " -P 902 -u root -p " + Zelquorn_Application::Quote(password, true);
+    return "-T esx -h " + host + " -P 902 -u root -p " + Quoting::Quote(password, true);
 }
 
 QStringList arguments(const QString &host)

@@ -2,7 +2,6 @@
 // credentials that reach vmrun byte for byte, and paths that a shell would have run.
 #include "app/HostTable.h"
 #include "app/Quoting.h"
-#include "app/Zelquorn_Application.h"
 #include "poller/VmrunCommand.h"
 #include "support/FakeVmrunFarm.h"
 #include "toolkit/AsyncShell.h"
@@ -20,7 +19,7 @@ const QString DataFolder = QStringLiteral("/home/the user/.local/share/Zelquorn"
 
 QString Q(const QString &text, bool always = false)
 {
-    return Zelquorn_Application::Quote(text, always);
+    return Quoting::Quote(text, always);
 }
 
 // What the sheets store.
