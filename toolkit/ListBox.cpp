@@ -553,12 +553,13 @@ void ListBox::Private::FitColumns()
     fitting = false;
 }
 
-ListBox::ListBox(int columnCount, QWidget *parent) : QWidget(parent), d(new Private(this, std::max(1, columnCount)))
+ListBox::ListBox(int columnCount, QWidget *parent)
+    : QWidget(parent), d(std::make_unique<Private>(this, std::max(1, columnCount)))
 {
     d->model = new ListModel(d->columns, this);
     d->model->onMove = [this](const QList<int> &rows, int before) { d->Move(rows, before); };
 
-    auto *view = new ListView(d, this);
+    auto *view = new ListView(d.get(), this);
     d->view = view;
     view->setModel(d->model);
     view->setItemDelegate(new ListDelegate(this, view));
@@ -615,7 +616,6 @@ ListBox::~ListBox()
     // The view and the model call back into d; they go first.
     delete d->view;
     delete d->model;
-    delete d;
 }
 
 int ListBox::ColumnCount() const

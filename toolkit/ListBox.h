@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QPainter;
 class QTreeView;
@@ -102,5 +103,5 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Private *d;
+    std::unique_ptr<Private> d;
 };
