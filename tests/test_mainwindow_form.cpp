@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeView>
 
 class TestMainWindowForm : public QObject, private AppFixture
@@ -22,6 +25,8 @@ private Q_SLOTS:
     void sizeLimits();
     void listDesignValues();
     void tabOrderRunsThroughTheCanvas();
+    void canvasToolTipIsPlainText_data();
+    void canvasToolTipIsPlainText();
 
 private:
     QHash<QString, QRect> rects() const;
@@ -169,6 +174,34 @@ void TestMainWindowForm::tabOrderRunsThroughTheCanvas()
     canvas->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(canvas, Qt::Key_Escape);
     QCOMPARE(canvasKeys, QStringList{QString::number(Qt::Key_Escape)});
+}
+
+void TestMainWindowForm::canvasToolTipIsPlainText_data()
+{
+    QTest::addColumn<QString>("help");
+    QTest::newRow("name and folder") << QStringLiteral("m0\n~/vms");
+    QTest::newRow("one line with an ampersand") << QStringLiteral("Tom & Jerry");
+    QTest::newRow("markup") << QStringLiteral("<b>not bold</b>\n/vms/a&b");
+}
+
+// What the tool tip shows is the help tag as it stands, whatever characters it holds.
+void TestMainWindowForm::canvasToolTipIsPlainText()
+{
+    QFETCH(QString, help);
+    Canvas *canvas = window->Vistrel_Canvas();
+    canvas->SetHelpTag(help);
+    const QPoint local = canvas->rect().center();
+    QHelpEvent event(QEvent::ToolTip, local, canvas->mapToGlobal(local));
+    QApplication::sendEvent(canvas, &event);
+    const QString tip = QToolTip::text();
+    QVERIFY(!tip.isEmpty());
+    QTextDocument shown; // as the tool tip's label reads it
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText(), help);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestMainWindowForm)

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QtMath>
 
@@ -98,8 +99,7 @@ bool Canvas::event(QEvent *event)
         if (helpTag_.isEmpty())
             QToolTip::hideText();
         else // plain text, whatever the capture identity holds
-            QToolTip::showText(help->globalPos(),
-                               helpTag_.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")), this);
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(helpTag_, Qt::WhiteSpaceNormal), this);
         return true;
     }
     return QWidget::event(event);
