@@ -139,7 +139,7 @@ private Q_SLOTS:
         const QString file = farm->Dir() + "/shots here/Vistrel.png";
         QDir().mkpath(farm->Dir() + "/shots here");
         QCOMPARE(runFake({"-gu", "joe", "-gp", "pw", "capturescreen", "/vm/a.vmx", file}).exitCode, 0);
-        QImage image(file);
+        QImage image(file, "PNG");
         QCOMPARE(image.size(), QSize(5, 3));
         QCOMPARE(image.pixel(4, 2), qRgb(0xff, 0x80, 0x00));
     }

@@ -45,9 +45,11 @@
 //   "Process list: N", then "pid=P, owner=O, cmd=C" per process.
 
 #include <QByteArray>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -328,59 +330,6 @@ void holdAtGate(const QString &gate)
     QFile::remove(waiting);
 }
 
-// PNG writer: one solid colour, enough for the capture canvas to load a picture.
-quint32 crc32(const QByteArray &data)
-{
-    static quint32 table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        ready = true;
-    }
-    quint32 c = 0xFFFFFFFFu;
-    for (char byte : data)
-        c = table[(c ^ static_cast<quint8>(byte)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-void appendBigEndian(QByteArray &out, quint32 value)
-{
-    out.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));
-}
-
-void appendChunk(QByteArray &png, const char *type, const QByteArray &data)
-{
-    appendBigEndian(png, quint32(data.size()));
-    const QByteArray typed = QByteArray(type) + data;
-    png.append(typed);
-    appendBigEndian(png, crc32(typed));
-}
-
-QByteArray solidPng(int width, int height, quint32 rgb)
-{
-    QByteArray header;
-    appendBigEndian(header, quint32(width));
-    appendBigEndian(header, quint32(height));
-    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-    QByteArray row(1 + 3 * width, '\0');
-    for (int x = 0; x < width; ++x) {
-        row[1 + 3 * x] = char(rgb >> 16);
-        row[2 + 3 * x] = char(rgb >> 8);
-        row[3 + 3 * x] = char(rgb);
-    }
-    const QByteArray pixels = row.repeated(height);
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", qCompress(pixels).mid(4)); // qCompress prefixes the length to a zlib stream
-    appendChunk(png, "IEND", QByteArray());
-    return png;
-}
-
 // Finds the machine a command names; fails with vmrun's own error when the host or a host
 // credential is wrong, or the machine is unknown.
 std::optional<Result> locateHost(QJsonObject &farm, const Command &command, QJsonArray &machines, qsizetype &hostIndex)
@@ -527,9 +476,10 @@ Result execute(const Command &command)
     if (command.sub == "capturescreen") {
         const QJsonObject screen = machine.value("screen").toObject();
         const quint32 rgb = screen.value("rgb").toString("#336699").mid(1).toUInt(nullptr, 16);
-        QFile file(command.file);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(solidPng(screen.value("width").toInt(8), screen.value("height").toInt(6), rgb)) < 0)
+        // One solid colour: enough for the capture canvas to load a picture.
+        QImage image(screen.value("width").toInt(8), screen.value("height").toInt(6), QImage::Format_RGB888);
+        image.fill(QColor(QRgb(rgb)));
+        if (!image.save(command.file, "PNG"))
             return error("Unable to write the capture file: " + command.file);
         return result;
     }
