@@ -8,6 +8,7 @@
 #include "poller/ListProcessVistrel_Shell.h"
 #include "runners/StopStartRun_Shell.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -255,18 +256,15 @@ void TestCommandRunner::windowCommands_data()
 
     const QStringList stopCall{QStringLiteral("stop"), path(0)};
     const QStringList startCall{QStringLiteral("start"), path(1)};
-    QTest::newRow("stop machines") << true << false << false << true << "Stop the selected Virtual Machines?"
-                                   << "stop" << true << false << stopCall;
+    QTest::newRow("stop machines") << true << false << false << true << FixedTexts::StopMachinesQuestion << "stop"
+                                   << true << false << stopCall;
     QTest::newRow("stop with focus on processes")
-        << true << false << true << true << "Stop the selected Processes?"
-        << "killprocessinguest" << true << true
+        << true << false << true << true << FixedTexts::StopProcessesQuestion << "killprocessinguest" << true << true
         << QStringList{"-gu", "joe", "-gp", "x", "killprocessinguest", path(0), "77"};
     QTest::newRow("stop with focus on an empty process list")
-        << true << false << true << false << "Stop the selected Virtual Machines?"
-        << "stop" << true << false << stopCall;
+        << true << false << true << false << FixedTexts::StopMachinesQuestion << "stop" << true << false << stopCall;
     QTest::newRow("start with focus on processes")
-        << false << true << true << true << "Start the selected Virtual Machines?"
-        << "start" << false << false << startCall;
+        << false << true << true << true << FixedTexts::StartMachinesQuestion << "start" << false << false << startCall;
 }
 
 void TestCommandRunner::windowCommands()
@@ -310,7 +308,7 @@ void TestCommandRunner::windowCommands()
     QVERIFY(buttonsEnabled());
     QVERIFY(s->unexpected.isEmpty());
     if (kill) {
-        QCOMPARE(questions(), (QStringList{question, StopStartRun_Shell::UpdateQuestion}));
+        QCOMPARE(questions(), (QStringList{question, FixedTexts::UpdateQuestion}));
         QVERIFY(farm->Processes(QString(), path(0)).isEmpty());
     } else {
         QCOMPARE(questions(), QStringList{question});
@@ -325,10 +323,10 @@ void TestCommandRunner::windowCommandWithoutSelection_data()
     QTest::addColumn<bool>("start");
     QTest::addColumn<bool>("processFocus");
     QTest::addColumn<QString>("message");
-    QTest::newRow("stop, machines") << true << false << false << "Please select one or more Virtual Machines.";
-    QTest::newRow("stop, processes") << true << false << true << "Please select one or more Processes.";
-    QTest::newRow("start") << false << true << true << "Please select one or more Virtual Machines.";
-    QTest::newRow("run") << false << false << false << "Please select one or more Virtual Machines.";
+    QTest::newRow("stop, machines") << true << false << false << FixedTexts::SelectMachines;
+    QTest::newRow("stop, processes") << true << false << true << FixedTexts::SelectProcesses;
+    QTest::newRow("start") << false << true << true << FixedTexts::SelectMachines;
+    QTest::newRow("run") << false << false << false << FixedTexts::SelectMachines;
 }
 
 void TestCommandRunner::windowCommandWithoutSelection()
@@ -440,11 +438,11 @@ void TestCommandRunner::windowRun()
     });
     window->StopStartRun(false, false);
 
-    QCOMPARE(caption, QStringLiteral("Run"));
+    QCOMPARE(caption, FixedTexts::RunCaption);
     QCOMPARE(s->dialogsShown, QStringList{"Run_Window"});
     QVERIFY(s->unexpected.isEmpty());
     const bool confirmed = leave == QLatin1String("ok") && answer;
-    QCOMPARE(app->Command_String, confirmed ? QStringLiteral("runprograminguest") : QStringLiteral("Run"));
+    QCOMPARE(app->Command_String, confirmed ? QStringLiteral("runprograminguest") : FixedTexts::RunCaption);
     QCOMPARE(runner->Stop_Boolean, !confirmed);
     QCOMPARE(runner->Process_Boolean, confirmed);
     QTRY_VERIFY(!runner->IsBusy());
@@ -539,7 +537,7 @@ void TestCommandRunner::missingGuestLoginDropsTheWholeList()
              {true, {}, path(3)},
              {true, HostB, path(4), QStringLiteral("garbage")}});
     run(QStringLiteral("runprograminguest"), QStringLiteral("/bin/true"));
-    QCOMPARE(questions(), QStringList{StopStartRun_Shell::GuestCommandNotice});
+    QCOMPARE(questions(), QStringList{FixedTexts::GuestCommandNotice});
     QVERIFY(!s->messages.first().question);
     QVERIFY(!s->messages.first().caution);
     QVERIFY(runner->Command_String.isEmpty());
@@ -682,7 +680,7 @@ void TestCommandRunner::simultaneousRunsOneChainPerHost()
     addRows(rows);
     s->answers.enqueue(true);
     run(QStringLiteral("stop"));
-    QCOMPARE(questions(), QStringList{StopStartRun_Shell::SimultaneousQuestion});
+    QCOMPARE(questions(), QStringList{FixedTexts::SimultaneousQuestion});
     QVERIFY(buttonsDisabled());
     // The Command menu follows its buttons.
     QVERIFY(!window->CommandStop()->isEnabled() && !window->CommandStart()->isEnabled() &&
@@ -738,7 +736,7 @@ void TestCommandRunner::sequentialNeverOverlaps()
     addRows(rows);
     s->answers.enqueue(false);
     run(QStringLiteral("stop"));
-    QCOMPARE(questions(), QStringList{StopStartRun_Shell::SimultaneousQuestion});
+    QCOMPARE(questions(), QStringList{FixedTexts::SimultaneousQuestion});
     QVERIFY(runner->Host_Shell.empty());
     for (int i = 0; i < 5; ++i) {
         const QString name = QStringLiteral("g%1").arg(i);
@@ -788,7 +786,7 @@ void TestCommandRunner::hostSpanQuestion()
         callsWhileAsked = runnerCalls().size();
     };
     run(QStringLiteral("stop"));
-    QCOMPARE(questions(), asked ? QStringList{StopStartRun_Shell::SimultaneousQuestion} : QStringList{});
+    QCOMPARE(questions(), asked ? QStringList{FixedTexts::SimultaneousQuestion} : QStringList{});
     if (asked) {
         QVERIFY(s->messages.first().question && !s->messages.first().caution);
         QVERIFY(offWhileAsked);
@@ -915,13 +913,13 @@ void TestCommandRunner::chainsDoneBeforeFirstTickFinishAtIt()
     runner->My_Timer->Fire();
     QCOMPARE(runner->My_Timer->GetMode(), ModeTimer::Off);
     if (quitting) {
-        QCOMPARE(questions(), QStringList{StopStartRun_Shell::SimultaneousQuestion});
+        QCOMPARE(questions(), QStringList{FixedTexts::SimultaneousQuestion});
         QVERIFY(buttonsDisabled());
         return;
     }
     QVERIFY(!runner->IsBusy());
     QVERIFY(runner->Command_String.isEmpty());
-    QCOMPARE(questions(), (QStringList{StopStartRun_Shell::SimultaneousQuestion, StopStartRun_Shell::UpdateQuestion}));
+    QCOMPARE(questions(), (QStringList{FixedTexts::SimultaneousQuestion, FixedTexts::UpdateQuestion}));
     QVERIFY(buttonsEnabled());
 }
 
@@ -966,7 +964,7 @@ void TestCommandRunner::finishOffersUpdateAfterGuestCommand()
         s->answers.enqueue(yes);
     run(word, QStringLiteral("/bin/true"));
     QTRY_VERIFY(!runner->IsBusy());
-    QCOMPARE(questions().contains(StopStartRun_Shell::UpdateQuestion), asked);
+    QCOMPARE(questions().contains(FixedTexts::UpdateQuestion), asked);
     for (const TestServices::Message &message : s->messages)
         QVERIFY(message.question && !message.caution);
     QVERIFY(s->unexpected.isEmpty());
@@ -1022,8 +1020,7 @@ void TestCommandRunner::commandThatCannotStartCountsAsFinished()
     run(QStringLiteral("stop"));
     QTRY_VERIFY(!runner->IsBusy());
     QVERIFY(buttonsEnabled());
-    QCOMPARE(questions(),
-             (QStringList{StopStartRun_Shell::SimultaneousQuestion, StopStartRun_Shell::SimultaneousQuestion}));
+    QCOMPARE(questions(), (QStringList{FixedTexts::SimultaneousQuestion, FixedTexts::SimultaneousQuestion}));
     QVERIFY(farm->IsRunning(QString(), path(0)));
 }
 
@@ -1058,7 +1055,7 @@ void TestCommandRunner::quitClosesCommands()
     QCOMPARE(runnerCalls().size(), held);
     QCOMPARE(runner->Command_String.size(), 4); // nothing removed, no finish
     QCOMPARE(runner->My_Timer->GetMode(), ModeTimer::Off);
-    QCOMPARE(questions(), QStringList{StopStartRun_Shell::SimultaneousQuestion}); // no update offer
+    QCOMPARE(questions(), QStringList{FixedTexts::SimultaneousQuestion}); // no update offer
     QVERIFY(buttonsDisabled());
 }
 
@@ -1069,7 +1066,7 @@ void TestCommandRunner::quitWhileTheQuestionIsUpStartsNothing()
     s->whileShown = [this](QMessageBox &) { QVERIFY(!app->Event_CancelClose()); };
     s->answers.enqueue(true);
     run(QStringLiteral("stop"));
-    QCOMPARE(questions(), QStringList{StopStartRun_Shell::SimultaneousQuestion});
+    QCOMPARE(questions(), QStringList{FixedTexts::SimultaneousQuestion});
     QVERIFY(!runner->IsRunning());
     QVERIFY(runnerCalls().isEmpty());
     QVERIFY(runner->Command_String.isEmpty() && runner->Host_Shell.empty());
