@@ -3,6 +3,7 @@
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/ListBox.h"
 #include "vmlist/MachineFileDialog.h"
 #include "vmlist/MachineItems.h"
@@ -20,10 +21,7 @@
 #include <unistd.h>
 
 namespace {
-const QString Notice =
-    QStringLiteral("Guest Logins for Virtual Machines are necessary for Zelquorn to poll, stop and run processes and "
-                   "capture screens.  For encrypted Virtual Machines, Encryption Passwords are also necessary.\n\n"
-                   "To edit Guest Logins or Encryption Passwords, click the Edit button in the toolbar.");
+const QString Notice = FixedTexts::GuestLoginNotice;
 const QStringList ToolCaptions = {"Add", "Edit", "Update", "Pause", "Stop", "Start", "Run", "Help"};
 const QStringList MachineTools = {"Edit", "Update", "Pause", "Stop", "Start", "Run"};
 const QStringList RunnerTools = {"Stop", "Start", "Run"}; // off for good here: this fixture has no vmrun
@@ -221,7 +219,7 @@ void TestAddMachines::addVirtualMachineTwice()
 
     s->openFileAnswers.enqueue({machine});
     window->AddVirtualMachine();
-    QCOMPARE(texts(s->messages), (QStringList{"1 new Virtual Machine was added.", Notice}));
+    QCOMPARE(texts(s->messages), (QStringList{FixedTexts::OneAdded, Notice}));
     QCOMPARE(list()->ListCount(), 1);
     for (const QString &caption : MachineTools)
         QVERIFY2(tool(caption)->isEnabled() != RunnerTools.contains(caption), qPrintable(caption));
@@ -229,7 +227,7 @@ void TestAddMachines::addVirtualMachineTwice()
     s->messages.clear();
     s->openFileAnswers.enqueue({machine});
     window->AddVirtualMachine();
-    QCOMPARE(texts(s->messages), QStringList{"'Win7 (Windows 7)' has already been added to Zelquorn."});
+    QCOMPARE(texts(s->messages), QStringList{FixedTexts::filled(FixedTexts::AlreadyAdded, "Win7 (Windows 7)")});
     QCOMPARE(list()->ListCount(), 1);
 
     // A cancelled dialog does nothing; each dialog started where the last machine lies.
@@ -243,7 +241,7 @@ void TestAddMachines::addVirtualMachineTwice()
     writeFile(docs(QStringLiteral("Other/b.vmx")));
     s->openFileAnswers.enqueue({docs(QStringLiteral("Other/b.vmx"))});
     window->AddVirtualMachine();
-    QCOMPARE(texts(s->messages), QStringList{"1 new Virtual Machine was added."});
+    QCOMPARE(texts(s->messages), QStringList{FixedTexts::OneAdded});
     QCOMPARE(window->VMs_FolderItem.absoluteFilePath(), docs("Other"));
 }
 
@@ -253,7 +251,7 @@ void TestAddMachines::addVirtualMachineNotAMachine()
     window->VMs_FolderItem = QFileInfo(s->documents);
     s->openFileAnswers.enqueue({docs(QStringLiteral("Notes/readme.txt"))});
     window->AddVirtualMachine();
-    QCOMPARE(texts(s->messages), QStringList{"'readme.txt' is not a Virtual Machine."});
+    QCOMPARE(texts(s->messages), QStringList{FixedTexts::filled(FixedTexts::NotAMachine, "readme.txt")});
     QCOMPARE(list()->ListCount(), 0);
     QCOMPARE(window->VMs_FolderItem.absoluteFilePath(), s->documents);
     QVERIFY(!tool("Edit")->isEnabled());
@@ -273,8 +271,8 @@ void TestAddMachines::addPathWithAndWithoutSubfolders()
     s->folderAnswers.enqueue(root.path());
     s->answers.enqueue(false);
     window->AddPath();
-    QCOMPARE(texts(s->messages),
-             (QStringList{"Include subdirectories?", "2 new Virtual Machines were added.", Notice}));
+    QCOMPARE(texts(s->messages), (QStringList{FixedTexts::IncludeSubfoldersQuestion,
+                                              FixedTexts::filled(FixedTexts::ManyAdded, "2"), Notice}));
     QCOMPARE(column(list(), 1), (QStringList{"a", "B"}));
     QCOMPARE(window->VMs_FolderItem.absoluteFilePath(), root.path());
     QVERIFY(tool("Update")->isEnabled());
@@ -285,7 +283,8 @@ void TestAddMachines::addPathWithAndWithoutSubfolders()
     s->folderAnswers.enqueue(root.path());
     s->answers.enqueue(true);
     window->AddPath();
-    QCOMPARE(texts(s->messages), (QStringList{"Include subdirectories?", "3 new Virtual Machines were added."}));
+    QCOMPARE(texts(s->messages),
+             (QStringList{FixedTexts::IncludeSubfoldersQuestion, FixedTexts::filled(FixedTexts::ManyAdded, "3")}));
     QCOMPARE(column(list(), 1), (QStringList{"a", "B", "e", "c", "D"}));
     QCOMPARE(list()->CellTag(4, MachineCellTag::Path), root.filePath(QStringLiteral("sub/deeper/D.vmwarevm")));
 }
@@ -297,7 +296,7 @@ void TestAddMachines::addPathFindingNothing()
     s->folderAnswers.enqueue(docs(QStringLiteral("Nothing")));
     s->answers.enqueue(true);
     window->AddPath();
-    QCOMPARE(texts(s->messages), (QStringList{"Include subdirectories?", "No new Virtual Machines were found."}));
+    QCOMPARE(texts(s->messages), (QStringList{FixedTexts::IncludeSubfoldersQuestion, FixedTexts::NoneFound}));
     QCOMPARE(window->VMs_FolderItem.absoluteFilePath(), s->documents);
     QVERIFY(!tool("Edit")->isEnabled());
 
@@ -339,13 +338,13 @@ void TestAddMachines::dropCounts_data()
     QTest::addColumn<QStringList>("items"); // relative to the documents folder
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("added");
-    QTest::newRow("nothing new") << QStringList{"Drop/known.vmx", "Drop/notes.txt"}
-                                 << "No new Virtual Machines were found." << 0;
-    QTest::newRow("one") << QStringList{"Drop/new.vmx"} << "1 new Virtual Machine was added." << 1;
+    QTest::newRow("nothing new") << QStringList{"Drop/known.vmx", "Drop/notes.txt"} << FixedTexts::NoneFound << 0;
+    QTest::newRow("one") << QStringList{"Drop/new.vmx"} << FixedTexts::OneAdded << 1;
     // The copy of "known" inside f1 is skipped without a word and not counted.
-    QTest::newRow("two folders") << QStringList{"Drop/f1", "Drop/f2"} << "3 new Virtual Machines were added." << 3;
+    QTest::newRow("two folders") << QStringList{"Drop/f1", "Drop/f2"} << FixedTexts::filled(FixedTexts::ManyAdded, "3")
+                                 << 3;
     QTest::newRow("bundle and folder") << QStringList{"Drop/f2/X.vmwarevm", "Drop/f1"}
-                                       << "3 new Virtual Machines were added." << 3;
+                                       << FixedTexts::filled(FixedTexts::ManyAdded, "3") << 3;
 }
 
 void TestAddMachines::dropCounts()
@@ -393,7 +392,7 @@ void TestAddMachines::dropIsHandledAfterTheDropEvent()
     QCOMPARE(list()->ListCount(), 0);
     QVERIFY(s->messages.isEmpty());
     QTRY_COMPARE(list()->ListCount(), 2);
-    QCOMPARE(texts(s->messages), (QStringList{"2 new Virtual Machines were added.", Notice}));
+    QCOMPARE(texts(s->messages), (QStringList{FixedTexts::filled(FixedTexts::ManyAdded, "2"), Notice}));
     QCOMPARE(column(list(), 1), (QStringList{"a", "X (Ten)"}));
 
     // Files of other kinds are not taken.

@@ -10,6 +10,7 @@
 #include "poller/ListProcessVistrel_Shell.h"
 #include "poller/VmrunCommand.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -248,7 +249,7 @@ void TestCredentials::emptyLoginIsRefused()
         sheet->My_PushButton(0)->click();
         [&] {
             QCOMPARE(s->messages.size(), 1);
-            QCOMPARE(s->messages[0].text, QStringLiteral("Please provide a 'Guest Login'."));
+            QCOMPARE(s->messages[0].text, FixedTexts::ProvideGuestLogin);
             QVERIFY(!s->messages[0].caution && !s->messages[0].question);
             QCOMPARE(sheet->My_TextField(0)->text(), QString());
             QCOMPARE(sheet->My_TextField(1)->text(), QStringLiteral("pw"));
@@ -295,7 +296,7 @@ void TestCredentials::noSelection()
         s->messages.clear();
         (window->*edit)();
         QCOMPARE(s->messages.size(), 1);
-        QCOMPARE(s->messages[0].text, QStringLiteral("Please select one or more Virtual Machines."));
+        QCOMPARE(s->messages[0].text, FixedTexts::SelectMachines);
         QVERIFY(!s->messages[0].caution);
     }
     QVERIFY(s->dialogsShown.isEmpty());
@@ -323,8 +324,7 @@ void TestCredentials::sameAnswerYes()
     QCOMPARE(shown[0].caption, QStringLiteral("A"));
     QCOMPARE(shown[0].fields, (QStringList{"old", ""}));
     QCOMPARE(s->messages.size(), 1);
-    QCOMPARE(s->messages[0].text,
-             QStringLiteral("Use the same Guest Login and Password for all the selected Virtual Machines?"));
+    QCOMPARE(s->messages[0].text, FixedTexts::SameLoginQuestion);
     const QString login = QStringLiteral("-gu \"Ann Lee\"") + US + QStringLiteral("-gp \"pw\"");
     QCOMPARE(rowTags(),
              (QStringList{"-vp \"a\"" + RS + login, "-vp \"s\"" + RS, RS + login, "-vp \"c\"" + RS + login, ""}));
@@ -381,7 +381,7 @@ void TestCredentials::emptyEncryptionAnswerIsNotCarried()
     QCOMPARE(shown[1].caption, QStringLiteral("B"));
     QCOMPARE(shown[1].fields, QStringList{"b \"q\""});
     QCOMPARE(s->messages.size(), 2);
-    QCOMPARE(s->messages[1].text, QStringLiteral("Use the same Password for all the selected Virtual Machines?"));
+    QCOMPARE(s->messages[1].text, FixedTexts::SamePasswordQuestion);
     QCOMPARE(rowTags(), (QStringList{RS + "-gu a", "-vp \"k\"" + RS, "-vp \"k\"" + RS + "-gu c"}));
 }
 

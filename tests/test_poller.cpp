@@ -5,6 +5,7 @@
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/Controls.h"
 #include "toolkit/ListBox.h"
 
@@ -21,7 +22,7 @@
 #include <memory>
 
 namespace {
-const QString Missing = QStringLiteral("This Virtual Machine cannot be found.");
+const QString Missing = FixedTexts::MissingHelpTag;
 const QString GuestLogin = QStringLiteral("-gu ann") + RowTag::US + QStringLiteral("-gp \"pw\"");
 const QString LoginTag = RowTag::Make(QString(), GuestLogin);
 const QStringList SubCommands = {"list",  "listregisteredvm",   "listprocessesinguest", "capturescreen", "stop",

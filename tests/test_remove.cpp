@@ -5,6 +5,7 @@
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -13,9 +14,8 @@
 
 namespace {
 const QStringList MachineTools = {"Edit", "Update", "Pause", "Stop", "Start", "Run"};
-const QString Question = QStringLiteral("Remove the selected Virtual Machines from Zelquorn?\n\n(this does not delete "
-                                        "any files)");
-const QString NoSelection = QStringLiteral("Please select one or more Virtual Machines.");
+const QString Question = FixedTexts::RemoveQuestion;
+const QString NoSelection = FixedTexts::SelectMachines;
 } // namespace
 
 class TestRemove : public QObject, private AppFixture
