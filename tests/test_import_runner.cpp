@@ -10,6 +10,7 @@
 #include "poller/VmrunListing.h"
 #include "runners/ListRegisteredVM_Shell.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -22,8 +23,8 @@
 namespace {
 
 const QStringList MachineTools = {"Edit", "Update", "Pause", "Stop", "Start", "Run"};
-const QString Failed = QStringLiteral("Failed to obtain a list of registered Virtual Machines on '%1'.");
-const QString Continue = QStringLiteral("Continue Adding Remote Hosts?");
+const QString Failed = FixedTexts::filled(FixedTexts::ImportFailed, QStringLiteral("'%1'"));
+const QString Continue = FixedTexts::ContinueQuestion;
 
 // A password that a shell would have changed: it must reach vmrun byte for byte.
 const QString Password = QStringLiteral("p$w`d\\ \"x\" -h esx1 \\");
@@ -269,7 +270,7 @@ void TestImportRunner::validListingAddsRows()
     }
     QCOMPARE(app->Host_Dictionary->Value("esx1"), options("esx1"));
     QCOMPARE(messageTexts(),
-             (QStringList{"5 new Virtual Machines were added from 'esx1'.", Zelquorn_Window::GuestLoginNotice()}));
+             (QStringList{FixedTexts::filled(FixedTexts::ManyAddedFrom, "5", "'esx1'"), FixedTexts::GuestLoginNotice}));
     for (const QString &caption : MachineTools)
         QVERIFY2(tool(caption)->isEnabled(), qPrintable(caption));
     QVERIFY(tool("Add")->isEnabled());
@@ -282,13 +283,13 @@ void TestImportRunner::countMessages_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("0: header without entries") << "Total registered VMs: 1\n"
-                                               << "No new Virtual Machines were found on 'esx1'.";
+                                               << FixedTexts::filled(FixedTexts::NoneFoundOn, "'esx1'");
     QTest::newRow("0: only machines already listed") << "Total registered VMs: 1\n[ds] old/old.vmx\n"
-                                                     << "No new Virtual Machines were found on 'esx1'.";
+                                                     << FixedTexts::filled(FixedTexts::NoneFoundOn, "'esx1'");
     QTest::newRow("1") << "Total registered VMs: 2\n[ds] old/old.vmx\n[ds] new/new.vmx\n"
-                       << "1 new Virtual Machine was added from 'esx1'.";
+                       << FixedTexts::filled(FixedTexts::OneAddedFrom, "'esx1'");
     QTest::newRow("n") << "Total registered VMs: 12\n[ds] a/a.vmx\n[ds] b/b.vmx\n[ds] c/c.vmx\n"
-                       << "3 new Virtual Machines were added from 'esx1'.";
+                       << FixedTexts::filled(FixedTexts::ManyAddedFrom, "3", "'esx1'");
 }
 
 // Into a list that already holds a machine of the host: no notice; the host is stored in every case.
@@ -326,7 +327,7 @@ void TestImportRunner::duplicates()
     QCOMPARE(list()->CellTag(3, MachineCellTag::Path), QStringLiteral("[ds] web/web.vmx"));
     QCOMPARE(list()->Cell(3, MachineCell::Host), QStringLiteral("esx1"));
     QCOMPARE(list()->CellTag(4, MachineCellTag::Path), QStringLiteral("[ds] new/new.vmx"));
-    QCOMPARE(messageTexts(), QStringList{"2 new Virtual Machines were added from 'esx1'."});
+    QCOMPARE(messageTexts(), QStringList{FixedTexts::filled(FixedTexts::ManyAddedFrom, "2", "'esx1'")});
 }
 
 void TestImportRunner::reimportReplacesOptions()
@@ -346,7 +347,7 @@ void TestImportRunner::reimportReplacesOptions()
     QCOMPARE(list()->ListCount(), 1);
     QCOMPARE(app->Host_Dictionary->Count(), 1);
     QCOMPARE(app->Host_Dictionary->Value("esx1"), options("esx1", changed));
-    QCOMPARE(messageTexts(), QStringList{"No new Virtual Machines were found on 'esx1'."});
+    QCOMPARE(messageTexts(), QStringList{FixedTexts::filled(FixedTexts::NoneFoundOn, "'esx1'")});
 }
 
 void TestImportRunner::invalidListings_data()
@@ -410,11 +411,11 @@ void TestImportRunner::severalHostsWithQuestion()
     s->answers.enqueue(goOn);
     import({"10.0.0.1", "10.0.0.2", "10.0.0.3"}, options("10.0.0.1"));
 
-    QStringList expected = {"1 new Virtual Machine was added from '10.0.0.1'.", Zelquorn_Window::GuestLoginNotice(),
+    QStringList expected = {FixedTexts::filled(FixedTexts::OneAddedFrom, "'10.0.0.1'"), FixedTexts::GuestLoginNotice,
                             "10.0.0.2\n\nError: Unable to connect to host.\n", Continue};
     QList<QStringList> calls = {arguments("10.0.0.1"), arguments("10.0.0.2")};
     if (goOn) {
-        expected << "2 new Virtual Machines were added from '10.0.0.3'.";
+        expected << FixedTexts::filled(FixedTexts::ManyAddedFrom, "2", "'10.0.0.3'");
         calls << arguments("10.0.0.3");
     }
     QCOMPARE(messageTexts(), expected);
@@ -438,8 +439,9 @@ void TestImportRunner::hangingHostIsClosed()
     s->answers.enqueue(true);
     import({"esx1", "esx2"}, options("esx1"));
 
-    QCOMPARE(messageTexts(), (QStringList{Failed.arg("esx1"), Continue, "1 new Virtual Machine was added from 'esx2'.",
-                                          Zelquorn_Window::GuestLoginNotice()}));
+    QCOMPARE(messageTexts(),
+             (QStringList{Failed.arg("esx1"), Continue, FixedTexts::filled(FixedTexts::OneAddedFrom, "'esx2'"),
+                          FixedTexts::GuestLoginNotice}));
     QCOMPARE(list()->ListCount(), 1);
     QCOMPARE(list()->Cell(0, MachineCell::Host), QStringLiteral("esx2"));
 }
@@ -528,7 +530,7 @@ void TestImportRunner::addRemoteHostsCancelled()
     answerSheet(false, "esx1", Password);
     window->AddRemoteHosts();
     QCOMPARE(s->dialogsShown, QStringList{"Host_Window"});
-    QCOMPARE(Host_Window::instance()->My_PushButton(0)->text(), QStringLiteral("Add Remote Host(s)"));
+    QCOMPARE(Host_Window::instance()->My_PushButton(0)->text(), FixedTexts::AddRemoteHostsCaption);
     QVERIFY(tool("Add")->isEnabled());
     QVERIFY(!runner()->IsRunning());
     QVERIFY(runner()->Host_String.isEmpty());
@@ -554,9 +556,9 @@ void TestImportRunner::addRemoteHostsWithARange()
 
     QCOMPARE(importCalls(), (QList<QStringList>{arguments("10.0.0.1"), arguments("10.0.0.2"), arguments("10.0.0.3")}));
     QCOMPARE(messageTexts(),
-             (QStringList{"1 new Virtual Machine was added from '10.0.0.1'.", Zelquorn_Window::GuestLoginNotice(),
-                          "1 new Virtual Machine was added from '10.0.0.2'.",
-                          "1 new Virtual Machine was added from '10.0.0.3'."}));
+             (QStringList{FixedTexts::filled(FixedTexts::OneAddedFrom, "'10.0.0.1'"), FixedTexts::GuestLoginNotice,
+                          FixedTexts::filled(FixedTexts::OneAddedFrom, "'10.0.0.2'"),
+                          FixedTexts::filled(FixedTexts::OneAddedFrom, "'10.0.0.3'")}));
     QCOMPARE(list()->ListCount(), 3);
     for (int n = 1; n <= 3; ++n)
         QCOMPARE(app->Host_Dictionary->Value("10.0.0." + QString::number(n)), options("10.0.0." + QString::number(n)));

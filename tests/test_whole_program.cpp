@@ -13,6 +13,7 @@
 #include "runners/ListRegisteredVM_Shell.h"
 #include "runners/StopStartRun_Shell.h"
 #include "support/FakeVmrunFarm.h"
+#include "support/FixedTexts.h"
 #include "support/TestServices.h"
 #include "toolkit/ListBox.h"
 
@@ -163,7 +164,7 @@ void TestWholeProgram::runAndRestart()
         QAction *add = window->My_Toolbar()->Item(window->ToolButton_Dictionary.value("Add"));
         QTRY_VERIFY_WITH_TIMEOUT(add->isEnabled(), Wait);
         QCOMPARE(list->ListCount(), 4);
-        QCOMPARE(s.messages.last().text, QStringLiteral("2 new Virtual Machines were added from 'esx1.lab'."));
+        QCOMPARE(s.messages.last().text, FixedTexts::filled(FixedTexts::ManyAddedFrom, "2", "'esx1.lab'"));
         QCOMPARE(app.Host_Dictionary->Value("esx1.lab"),
                  "-T esx -h esx1.lab -u root -p " + Zelquorn_Application::Quote(HostPassword, true));
         QTRY_COMPARE_WITH_TIMEOUT(list->Cell(rowOf(list, "web"), MachineCell::Running), QStringLiteral(" "), Wait);
