@@ -8,6 +8,7 @@
 #include "poller/VmrunCommand.h"
 #include "runners/ListRegisteredVM_Shell.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/AsyncShell.h"
 
 #include <QComboBox>
@@ -92,16 +93,14 @@ void TestHostWindow::popupRowsAndHelpTag()
     Host_Window *sheet = Host_Window::instance();
     QComboBox *popup = sheet->My_PopupMenu();
     QCOMPARE(popup->count(), 4);
-    const QStringList texts{"VMware vCenter Server", "VMware ESXi/ESX", "VMware Server 2.x", "VMware Server 1.x"};
+    const QStringList texts = FixedTexts::RemoteTypes;
     const QStringList tags{"vc", "esx", "server", "server1"};
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(popup->itemText(i), texts[i]);
         QCOMPARE(popup->itemData(i).toString(), tags[i]);
     }
     QCOMPARE(popup->currentIndex(), 0);
-    QCOMPARE(sheet->My_TextField(0)->toolTip(),
-             QStringLiteral("A range of IPv4 addresses may be entered by using a hypen in the last octet (e.g. "
-                            "192.168.1.0-255)."));
+    QCOMPARE(sheet->My_TextField(0)->toolTip(), FixedTexts::RangeHelpTag);
     for (int i = 1; i < 4; ++i)
         QVERIFY(sheet->My_TextField(i)->toolTip().isEmpty());
 }
@@ -283,7 +282,7 @@ void TestHostWindow::refusedEntries()
 
     QVERIFY(sheet->isVisible());
     QCOMPARE(s->messages.size(), 1);
-    QCOMPARE(s->messages[0].text, QStringLiteral("Please provide a 'Name or IP', 'Host Login' and 'Password'."));
+    QCOMPARE(s->messages[0].text, FixedTexts::ProvideHost);
     QVERIFY(!s->messages[0].caution && !s->messages[0].question);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(sheet->My_TextField(i)->text(), texts[i].trimmed());

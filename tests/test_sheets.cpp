@@ -8,6 +8,7 @@
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/VmrunCommand.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/AsyncShell.h"
 
 #include <QAccessible>
@@ -92,22 +93,25 @@ void TestSheets::frame_data()
     QTest::addColumn<QList<int>>("maxLengths");
     QTest::addColumn<QList<bool>>("passwordModes");
     QTest::addColumn<QString>("emptyOkMessage"); // "" when OK with empty fields is accepted
+    QTest::addColumn<QStringList>("labels");     // check boxes, then labels
 
     QTest::newRow("run program") << "Run_Window" << 217
                                  << QStringList{"My_ImageWell",  "My_CheckBox0",  "My_CheckBox1",   "My_CheckBox2",
                                                 "My_TextField0", "My_TextField1", "My_PushButton1", "My_PushButton0"}
-                                 << QList<int>{128, 128} << QList<bool>{false, false} << "Please provide a 'Program'.";
+                                 << QList<int>{128, 128} << QList<bool>{false, false} << FixedTexts::ProvideProgram
+                                 << FixedTexts::RunLabels;
     QTest::newRow("remote host") << "Host_Window" << 223
                                  << QStringList{"My_PopupMenu",  "My_TextField0",  "My_TextField1", "My_TextField2",
                                                 "My_TextField3", "My_PushButton1", "My_PushButton0"}
                                  << QList<int>{64, 64, 64, 64} << QList<bool>{false, false, false, true}
-                                 << "Please provide a 'Name or IP', 'Host Login' and 'Password'.";
+                                 << FixedTexts::ProvideHost << FixedTexts::HostLabels;
     QTest::newRow("guest login") << "LoginPassword_Window" << 122
                                  << QStringList{"My_TextField0", "My_TextField1", "My_PushButton1", "My_PushButton0"}
-                                 << QList<int>{64, 64} << QList<bool>{false, true} << "Please provide a 'Guest Login'.";
+                                 << QList<int>{64, 64} << QList<bool>{false, true} << FixedTexts::ProvideGuestLogin
+                                 << FixedTexts::GuestLoginLabels;
     QTest::newRow("encryption password") << "Password_Window" << 88
                                          << QStringList{"My_TextField", "My_PushButton1", "My_PushButton0"}
-                                         << QList<int>{64} << QList<bool>{true} << "";
+                                         << QList<int>{64} << QList<bool>{true} << "" << FixedTexts::PasswordLabels;
 }
 
 void TestSheets::frame()
@@ -118,6 +122,7 @@ void TestSheets::frame()
     QFETCH(QList<int>, maxLengths);
     QFETCH(QList<bool>, passwordModes);
     QFETCH(QString, emptyOkMessage);
+    QFETCH(QStringList, labels);
 
     Sheet_Window *w = sheetNamed(sheet);
     QVERIFY(w);
@@ -135,7 +140,13 @@ void TestSheets::frame()
     QPushButton *cancel = w->My_PushButton(1);
     QVERIFY(ok->isDefault());
     QVERIFY(!cancel->isDefault());
-    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(cancel->text(), FixedTexts::Cancel);
+    QStringList shown;
+    for (const QCheckBox *box : w->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly))
+        shown << box->text();
+    for (int i = 0; w->My_Label(i); ++i)
+        shown << w->My_Label(i)->text();
+    QCOMPARE(shown, labels);
     QCOMPARE(ok->geometry().right(), 579);
     QCOMPARE(cancel->geometry().left(), 132);
     QCOMPARE(focusChain(w, w->findChild<QWidget *>(tabOrder.first())), tabOrder);
@@ -391,7 +402,7 @@ void TestSheets::runOptionText()
     QCOMPARE(app->Parameters_String, text);
     QCOMPARE(app->Action_Boolean, true);
     QCOMPARE(s->messages.size(), 1);
-    QCOMPARE(s->messages[0].text, QStringLiteral("Run the Process in the selected Virtual Machines?"));
+    QCOMPARE(s->messages[0].text, FixedTexts::RunQuestion);
     QVERIFY(s->messages[0].question && !s->messages[0].caution);
     QCOMPARE(sheet->My_TextField(0)->text(), program.trimmed());
     QCOMPARE(sheet->My_TextField(1)->text(), arguments.trimmed());
@@ -413,7 +424,7 @@ void TestSheets::runSheetRefusesAnEmptyProgram()
 
     QVERIFY(sheet->isVisible());
     QCOMPARE(s->messages.size(), 1);
-    QCOMPARE(s->messages[0].text, QStringLiteral("Please provide a 'Program'."));
+    QCOMPARE(s->messages[0].text, FixedTexts::ProvideProgram);
     QCOMPARE(sheet->My_TextField(0)->text(), QString());
     QCOMPARE(sheet->My_TextField(1)->text(), QStringLiteral("-x"));
     QCOMPARE(app->Parameters_String, QStringLiteral("-nowait /bin/earlier"));
@@ -475,13 +486,7 @@ void TestSheets::runSheetOptionsHelp()
     QCOMPARE(s->messages.size(), 1);
     const QStringList parts = s->messages[0].text.split(QStringLiteral("\n\n"));
     QCOMPARE(parts.size(), 5);
-    QCOMPARE(parts[0], QStringLiteral("Check all three boxes to run a program when logged into Windows Vista or later, "
-                                      "OS X or Linux."));
-    QCOMPARE(parts[1], QStringLiteral("Check only the first two boxes to run a program when logged into Windows XP "
-                                      "or earlier."));
-    QCOMPARE(parts[2], QStringLiteral("Check only the first box to run a program when not logged into Windows, OS X "
-                                      "or Linux."));
-    QCOMPARE(parts[3], QStringLiteral("VMware Technical Description:"));
+    QCOMPARE(parts.mid(0, 4), FixedTexts::RunOptionsHelp);
     QVERIFY(!s->messages[0].question && !s->messages[0].caution);
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->My_TextField(0)->text(), QStringLiteral(" /bin/x ")); // untouched
