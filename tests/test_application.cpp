@@ -4,6 +4,7 @@
 #include "poller/ListProcessVistrel_Shell.h"
 #include "runners/ListRegisteredVM_Shell.h"
 #include "runners/StopStartRun_Shell.h"
+#include "support/FixedTexts.h"
 #include "support/TestServices.h"
 #include "toolkit/ListBox.h"
 
@@ -20,8 +21,7 @@
 #include <syslog.h>
 
 namespace {
-const QString DataFolderFailure =
-    QStringLiteral("Unable to create 'Zelquorn' in the application data folder.  Vistrel functionality is disabled.");
+const QString DataFolderFailure = FixedTexts::DataFolderFailure;
 
 void touch(const QString &path)
 {
@@ -337,8 +337,8 @@ void TestApplication::unhandledExceptionLogLine()
     QVERIFY(!app.Event_UnhandledException(42, QStringLiteral("  disk full \n")));
     QCOMPARE(services.logLines.size(), 2);
     QCOMPARE(services.logLines[0].first, LOG_ERR);
-    QCOMPARE(services.logLines[0].second, QStringLiteral("Zelquorn_Application.UnhandledException: 0 "));
-    QCOMPARE(services.logLines[1].second, QStringLiteral("Zelquorn_Application.UnhandledException: 42 disk full"));
+    QCOMPARE(services.logLines[0].second, FixedTexts::UnhandledExceptionPrefix + QStringLiteral("0 "));
+    QCOMPARE(services.logLines[1].second, FixedTexts::UnhandledExceptionPrefix + QStringLiteral("42 disk full"));
 }
 
 void TestApplication::nextSelectedVM_data()

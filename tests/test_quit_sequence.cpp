@@ -6,6 +6,7 @@
 #include "runners/ListRegisteredVM_Shell.h"
 #include "runners/StopStartRun_Shell.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -17,9 +18,7 @@
 namespace {
 const QChar RS(30);
 const QChar US(31);
-const QString ShiftQuestion =
-    QStringLiteral("Discard all previously saved Hosts, Virtual Machines, Encryption Passwords, Guest Logins, Window "
-                   "positions and sizes, etc. and replace them with the current configuration?");
+const QString ShiftQuestion = FixedTexts::DiscardQuestion;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -330,8 +329,7 @@ void TestQuitSequence::writeFailureIsShownAndQuitGoesOn()
 
     QVERIFY(!app->Event_CancelClose());
     QCOMPARE(s->messages.size(), 1);
-    QCOMPARE(s->messages[0].text, QStringLiteral("Unable to create 'Zelquorn' in the application data folder.  "
-                                                 "Restore functionality will not be available."));
+    QCOMPARE(s->messages[0].text, FixedTexts::SaveFolderFailure);
     QVERIFY(s->messages[0].caution);
     QCOMPARE(s->messages[0].title, QStringLiteral("Zelquorn"));
     QVERIFY(!app->My_Mutex->isLocked());

@@ -6,6 +6,7 @@
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "support/VirtualDisplay.h"
 #include "toolkit/ListBox.h"
 
@@ -200,8 +201,7 @@ void TestSessionEnd::writeFailureIsLoggedNotShown()
     QVERIFY(s->messages.isEmpty());
     QCOMPARE(s->logLines.size(), 1);
     QCOMPARE(s->logLines[0].first, LOG_ERR);
-    QCOMPARE(s->logLines[0].second, QStringLiteral("Unable to create 'Zelquorn' in the application data folder.  "
-                                                   "Restore functionality will not be available."));
+    QCOMPARE(s->logLines[0].second, FixedTexts::SaveFolderFailure);
     QVERIFY(!app->My_Mutex->isLocked());
     QCOMPARE(s->quitRequests, 1);
 }

@@ -1,4 +1,5 @@
 #include "app/SettingsDatabase.h"
+#include "support/FixedTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -385,8 +386,7 @@ private Q_SLOTS:
 
         QCOMPARE(Write(AppData(), {}, {Machine(QStringLiteral("New"))}, SavedWindow{}), WriteResult::OpenFailed);
         QCOMPARE(FileBytes(DbPath()), before);
-        QCOMPARE(WriteFailureMessage(WriteResult::OpenFailed),
-                 QStringLiteral("Unable to create 'Zelquorn.db'.  Restore functionality will not be available."));
+        QCOMPARE(WriteFailureMessage(WriteResult::OpenFailed), FixedTexts::DatabaseCreateFailure);
 
         QList<SavedHost> hosts;
         QList<SavedVM> vms;
@@ -430,9 +430,7 @@ private Q_SLOTS:
         TestFailAtStatement = failAt;
         QCOMPARE(Write(AppData(), hosts, vms, SavedWindow{}), WriteResult::WriteFailed);
         TestFailAtStatement = -1;
-        QCOMPARE(WriteFailureMessage(WriteResult::WriteFailed),
-                 QStringLiteral("Unable to create 'Zelquorn' in the application data folder.  Restore "
-                                "functionality will not be available."));
+        QCOMPARE(WriteFailureMessage(WriteResult::WriteFailed), FixedTexts::SaveFolderFailure);
 
         QCOMPARE(FileBytes(DbPath()), before);
         QVERIFY(!QFileInfo::exists(DbPath() + QStringLiteral("-journal")));

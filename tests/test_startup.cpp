@@ -4,6 +4,7 @@
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -17,19 +18,12 @@
 #include <limits>
 
 namespace {
-const QString GuestLoginNotice = QStringLiteral(
-    "Guest Logins for Virtual Machines are necessary for Zelquorn to poll, stop and run processes and capture screens. "
-    " For encrypted Virtual Machines, Encryption Passwords are also necessary.\n\nTo edit Guest Logins or Encryption "
-    "Passwords, click the Edit button in the toolbar.");
-const QString EmptyListHint =
-    QStringLiteral("No Virtual Machines were found.\n\nTo add Virtual Machines, click the Add button in the toolbar.");
-const QString VmrunMissing = QStringLiteral("vmRun was not found.  It is needed by Zelquorn.\n\nvmRun is usually "
-                                            "installed with VMware Fusion.  Would you like to download VMware Fusion?");
-const QString RerunNotice = QStringLiteral("After downloading and installing VMware Fusion, please rerun Zelquorn.");
-const QString NewVersionOffer =
-    QStringLiteral("A new version of Zelquorn is available.  Would you like to download it?");
-const QString CannotOpenMessage =
-    QStringLiteral("Unable to open 'Zelquorn.db'.  Restore functionality is not available.");
+const QString GuestLoginNotice = FixedTexts::GuestLoginNotice;
+const QString EmptyListHint = FixedTexts::EmptyListHint;
+const QString VmrunMissing = FixedTexts::VmrunMissingQuestion;
+const QString RerunNotice = FixedTexts::RerunNotice;
+const QString NewVersionOffer = FixedTexts::NewVersionQuestion;
+const QString CannotOpenMessage = FixedTexts::DatabaseOpenFailure;
 
 // Also notes whether the main window was on screen when each message box came.
 class StartupServices : public TestServices

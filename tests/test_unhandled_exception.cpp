@@ -1,5 +1,6 @@
 #include "app/ZelquornQApplication.h"
 #include "app/Zelquorn_Application.h"
+#include "support/FixedTexts.h"
 #include "support/TestServices.h"
 
 #include <QRegularExpression>
@@ -13,7 +14,7 @@
 #include <system_error>
 
 namespace {
-const QString Prefix = QStringLiteral("Zelquorn_Application.UnhandledException: ");
+const QString Prefix = FixedTexts::UnhandledExceptionPrefix;
 
 // Throws whatever it is told to when an event reaches it.
 class Thrower : public QObject
