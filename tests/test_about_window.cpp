@@ -2,6 +2,7 @@
 #include "dialogs/About_Window.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/ModeTimer.h"
 
 #include <QDir>
@@ -98,7 +99,7 @@ void TestAboutWindow::formAndLabel()
     QCOMPARE(About_Window::instance(), about.data()); // the open one is handed out again
     QCOMPARE(about->size(), QSize(600, 238));
     QCOMPARE(about->minimumSize(), about->maximumSize());
-    QCOMPARE(about->windowTitle(), QStringLiteral("Zelquorn"));
+    QCOMPARE(about->windowTitle(), FixedTexts::Title);
     // A close button only, and the platform told so rather than left to its defaults.
     const Qt::WindowFlags flags = about->windowFlags();
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));

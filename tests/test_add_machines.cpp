@@ -236,6 +236,7 @@ void TestAddMachines::addVirtualMachineTwice()
     window->AddVirtualMachine();
     QVERIFY(s->messages.isEmpty());
     QCOMPARE(s->dialogStartFolders, (QStringList{s->documents, docs("Lab"), docs("Lab")}));
+    QCOMPARE(s->dialogTitles, QStringList(3, FixedTexts::Title));
 
     // A second machine: no notice, the list was not empty.
     writeFile(docs(QStringLiteral("Other/b.vmx")));
@@ -304,6 +305,7 @@ void TestAddMachines::addPathFindingNothing()
     window->AddPath();
     QCOMPARE(s->messages.size(), 2);
     QCOMPARE(s->dialogStartFolders, (QStringList{s->documents, s->documents}));
+    QCOMPARE(s->dialogTitles, QStringList(2, FixedTexts::Title));
 }
 
 void TestAddMachines::walkSkipsLinksAndUnreadableItems()

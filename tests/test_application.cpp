@@ -309,9 +309,9 @@ void TestApplication::messageBoxAnswers()
             box->escapeButton()->click();
     });
     QCOMPARE(app.MessageBoxYesNo(QStringLiteral("Proceed?"), false), expected);
-    QCOMPARE(title, QStringLiteral("Zelquorn"));
-    QCOMPARE(yesText, QStringLiteral("Yes"));
-    QCOMPARE(noText, QStringLiteral("No"));
+    QCOMPARE(title, FixedTexts::Title);
+    QCOMPARE(yesText, FixedTexts::Yes);
+    QCOMPARE(noText, FixedTexts::No);
 }
 
 void TestApplication::messageBoxRecordsTitleAndCaution()
@@ -322,7 +322,7 @@ void TestApplication::messageBoxRecordsTitleAndCaution()
     services.answers.enqueue(true);
     QVERIFY(app.MessageBoxYesNo(QStringLiteral("Sure?"), false));
     QCOMPARE(services.messages.size(), 2);
-    QCOMPARE(services.messages[0].title, QStringLiteral("Zelquorn"));
+    QCOMPARE(services.messages[0].title, FixedTexts::Title);
     QCOMPARE(services.messages[0].text, QStringLiteral("<b>not rich</b>"));
     QVERIFY(services.messages[0].caution && !services.messages[0].question);
     QVERIFY(!services.messages[1].caution && services.messages[1].question);

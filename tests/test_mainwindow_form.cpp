@@ -2,6 +2,7 @@
 #include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/AppFixture.h"
+#include "support/FixedTexts.h"
 #include "toolkit/ListBox.h"
 
 #include <QApplication>
@@ -74,7 +75,7 @@ void TestMainWindowForm::designRectangles()
     QVERIFY(window->VM_Listbox()->DragReorder());
     QVERIFY(!window->Process_Listbox()->DragReorder());
     QVERIFY(window->My_Toolbar());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Zelquorn"));
+    QCOMPARE(window->windowTitle(), FixedTexts::Title);
 }
 
 void TestMainWindowForm::resizedRectangles()

@@ -331,7 +331,7 @@ void TestQuitSequence::writeFailureIsShownAndQuitGoesOn()
     QCOMPARE(s->messages.size(), 1);
     QCOMPARE(s->messages[0].text, FixedTexts::SaveFolderFailure);
     QVERIFY(s->messages[0].caution);
-    QCOMPARE(s->messages[0].title, QStringLiteral("Zelquorn"));
+    QCOMPARE(s->messages[0].title, FixedTexts::Title);
     QVERIFY(!app->My_Mutex->isLocked());
 }
 

@@ -129,7 +129,7 @@ void TestSheets::frame()
     QCOMPARE(sheetNamed(sheet), w); // one instance for the run
     QCOMPARE(w->parentWidget(), window);
     QVERIFY(!w->isVisible());
-    QCOMPARE(w->windowTitle(), QStringLiteral("Zelquorn"));
+    QCOMPARE(w->windowTitle(), FixedTexts::Title);
     QCOMPARE(w->minimumSize(), QSize(600, height));
     QCOMPARE(w->maximumSize(), QSize(600, height));
     QCOMPARE(w->windowModality(), Qt::WindowModal);

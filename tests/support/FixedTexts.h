@@ -25,6 +25,11 @@ inline QString twoParts(const QString &first, const QString &second)
     return first + QStringLiteral("\n\n") + second;
 }
 
+// The title of message boxes, sheets and file dialogs, and the answers of a question.
+inline const QString Title = QStringLiteral("Zelquorn");
+inline const QString Yes = QStringLiteral("Yes");
+inline const QString No = QStringLiteral("No");
+
 // Start-up, saving and quitting.
 inline const QString DataFolderFailure =
     QStringLiteral("Unable to create 'Zelquorn' in the application data folder.  Vistrel functionality is disabled.");

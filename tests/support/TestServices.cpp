@@ -53,8 +53,9 @@ int TestServices::execDialog(QDialog &dialog)
     return dialogHandlers.dequeue()(dialog);
 }
 
-QString TestServices::openMachine(QWidget *, const QString &, const QString &folder, const QString &)
+QString TestServices::openMachine(QWidget *, const QString &caption, const QString &folder, const QString &)
 {
+    dialogTitles.append(caption);
     dialogStartFolders.append(folder);
     if (openFileAnswers.isEmpty()) {
         unexpected.append(QStringLiteral("open-file dialog"));
@@ -63,8 +64,9 @@ QString TestServices::openMachine(QWidget *, const QString &, const QString &fol
     return openFileAnswers.dequeue().value(0);
 }
 
-QString TestServices::selectFolder(QWidget *, const QString &, const QString &folder)
+QString TestServices::selectFolder(QWidget *, const QString &caption, const QString &folder)
 {
+    dialogTitles.append(caption);
     dialogStartFolders.append(folder);
     if (folderAnswers.isEmpty()) {
         unexpected.append(QStringLiteral("select-folder dialog"));

@@ -31,6 +31,7 @@ public:
     QQueue<std::function<int(QDialog &)>> dialogHandlers; // next dialog's behaviour
     QQueue<QStringList> openFileAnswers;
     QStringList dialogStartFolders; // the folder each open-file or select-folder dialog started in
+    QStringList dialogTitles;
     QQueue<QString> folderAnswers;
     std::function<void(const QUrl &, int, std::function<void(const HttpsAnswer &)>)> https; // default: no answer
     QList<Screen> screenList{{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768)}};
