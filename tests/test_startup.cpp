@@ -302,7 +302,7 @@ void TestStartup::secondInstanceDoesNothing()
     app->Quiting_Boolean = true;
     window->Event_Open();
     QVERIFY(!window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Zelquorn"));
+    QCOMPARE(window->windowTitle(), FixedTexts::Title);
     QVERIFY(services->messages.isEmpty());
     QVERIFY(services->dialogsShown.isEmpty());
     QCOMPARE(httpsCalls, 0);
