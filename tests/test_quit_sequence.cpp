@@ -363,8 +363,7 @@ void TestQuitSequence::folderUnusableAtStartLocksBeforeWriting()
     QCOMPARE(QFileInfo::exists(dbPath()), !heldByAnother);
     QCOMPARE(s->messages.size(), heldByAnother ? 1 : 0);
     if (heldByAnother) {
-        QCOMPARE(s->messages[0].text, QStringLiteral("Unable to create 'Zelquorn' in the application data folder.  "
-                                                     "Restore functionality will not be available."));
+        QCOMPARE(s->messages[0].text, FixedTexts::SaveFolderFailure);
         QVERIFY(other.isLocked());
     } else {
         QVERIFY(!app->My_Mutex->isLocked());
