@@ -100,6 +100,16 @@ void signalOnceLocked(QProcess &child, const ProgramFolders &folders, int signal
     QVERIFY(!QFileInfo::exists(folders.Lock()));
 }
 
+// The machine of the child's first scan is what the settings file holds.
+void expectScannedMachineSaved(const ProgramFolders &folders)
+{
+    QList<SavedHost> hosts;
+    QList<SavedVM> vms;
+    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
+    QCOMPARE(vms.size(), 1);
+    QCOMPARE(vms[0].Path, QDir::cleanPath(folders.bundle));
+}
+
 } // namespace
 
 class TestSessionEnd : public QObject, private AppFixture
@@ -243,12 +253,7 @@ void TestSessionEnd::signalSavesAndReleasesTheLock()
     signalOnceLocked(child, folders, signal);
     if (QTest::currentTestFailed())
         return;
-
-    QList<SavedHost> hosts;
-    QList<SavedVM> vms;
-    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
-    QCOMPARE(vms.size(), 1);
-    QCOMPARE(vms[0].Path, QDir::cleanPath(folders.bundle));
+    expectScannedMachineSaved(folders);
 }
 
 // Shift is held while the program starts (an X server of its own, with Shift locked down), then a
@@ -291,11 +296,7 @@ void TestSessionEnd::copyOfAnotherSessionQuitsAtStart()
     signalOnceLocked(first, folders, SIGTERM);
     if (QTest::currentTestFailed())
         return;
-    QList<SavedHost> hosts;
-    QList<SavedVM> vms;
-    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
-    QCOMPARE(vms.size(), 1);
-    QCOMPARE(vms[0].Path, QDir::cleanPath(folders.bundle));
+    expectScannedMachineSaved(folders);
 }
 
 QTEST_MAIN(TestSessionEnd)
