@@ -94,7 +94,7 @@ void Zelquorn_Application::Event_Open()
         vmRun_String.clear();
         return;
     }
-    vmRun_String = Quote(vmrun, false);
+    vmRun_String = Quoting::Quote(vmrun, false);
 
     My_StopStartRunShell = std::make_unique<StopStartRun_Shell>();
     My_ListProcessVistrelShell = std::make_unique<ListProcessVistrel_Shell>(services_.periodMs(Services::Period::Poll));
@@ -212,11 +212,6 @@ bool Zelquorn_Application::IsPath(const QString &path)
         return false;
     const QFileInfo info(path);
     return info.exists() && info.isDir();
-}
-
-QString Zelquorn_Application::Quote(const QString &text, bool always)
-{
-    return Quoting::Quote(text, always);
 }
 
 bool Zelquorn_Application::IsFile(const QString &path)

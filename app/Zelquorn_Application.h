@@ -54,7 +54,6 @@ public:
     void MessageBox(const QString &text, bool caution);
     bool MessageBoxYesNo(const QString &text, bool caution);
     static bool IsPath(const QString &path);
-    static QString Quote(const QString &text, bool always);
     static bool IsFile(const QString &path);
     void NextSelectedVM(qint32 start);
 

@@ -1,3 +1,4 @@
+#include "app/Quoting.h"
 #include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/Zelquorn_Window.h"
@@ -238,7 +239,7 @@ void TestApplication::quote()
     QFETCH(QString, text);
     QFETCH(bool, always);
     QFETCH(QString, expected);
-    QCOMPARE(Zelquorn_Application::Quote(text, always), expected);
+    QCOMPARE(Quoting::Quote(text, always), expected);
 }
 
 void TestApplication::pathTests_data()

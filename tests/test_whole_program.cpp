@@ -1,6 +1,7 @@
 // The whole program in one run and a second start, with the stand-in vmrun and temporary folders:
 // the first scan, a poll, a guest login, the process list and a capture, a guest process stopped,
 // a remote host imported and polled, a machine removed, and everything back after a restart.
+#include "app/Quoting.h"
 #include "app/RowTag.h"
 #include "app/SettingsDatabase.h"
 #include "app/Zelquorn_Application.h"
@@ -166,7 +167,7 @@ void TestWholeProgram::runAndRestart()
         QCOMPARE(list->ListCount(), 4);
         QCOMPARE(s.messages.last().text, FixedTexts::filled(FixedTexts::ManyAddedFrom, "2", "'esx1.lab'"));
         QCOMPARE(app.Host_Dictionary->Value("esx1.lab"),
-                 "-T esx -h esx1.lab -u root -p " + Zelquorn_Application::Quote(HostPassword, true));
+                 "-T esx -h esx1.lab -u root -p " + Quoting::Quote(HostPassword, true));
         QTRY_COMPARE_WITH_TIMEOUT(list->Cell(rowOf(list, "web"), MachineCell::Running), QStringLiteral(" "), Wait);
         QCOMPARE(list->Cell(rowOf(list, "db"), MachineCell::Running), QString());
 
