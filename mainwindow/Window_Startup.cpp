@@ -198,8 +198,7 @@ void Zelquorn_Window::Event_Open()
                 return;
         }
     } else {
-        for (const char *caption : {"Stop", "Start", "Run"})
-            SetToolButtonEnabled(QString::fromLatin1(caption), false);
+        SetRunnerToolButtons(false);
         if (Add_MenuItem) {
             for (QAction *item : Add_MenuItem->actions()) {
                 if (item->text().remove(QLatin1Char('&')) == QLatin1String("Remote Hosts"))

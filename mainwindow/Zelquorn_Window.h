@@ -173,6 +173,8 @@ public:
     // The toolbar buttons "Edit", "Update", "Pause", "Stop", "Start" and "Run", found by caption;
     // captions the toolbar lacks are skipped.
     void SetMachineToolButtons(bool enabled);
+    // Stop, Start and Run; never enabled without vmrun.
+    void SetRunnerToolButtons(bool enabled);
     // Whether the toolbar button with this caption is enabled; true when the toolbar has no such button.
     bool ToolButtonEnabled(const QString &caption) const;
     void SetToolButtonEnabled(const QString &caption, bool enabled);

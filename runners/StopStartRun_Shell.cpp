@@ -20,14 +20,6 @@ const QString StopStartRun_Shell::SimultaneousQuestion = QStringLiteral(
     "not choose simultaneous execution but be prepared for a longer runtime, especially if there are many Hosts.");
 const QString StopStartRun_Shell::UpdateQuestion = QStringLiteral("Update the Process listbox and Vistrel canvas?");
 
-namespace {
-void setRunnerButtons(Zelquorn_Window *window, bool enabled)
-{
-    for (const char *caption : {"Stop", "Start", "Run"})
-        window->SetToolButtonEnabled(QString::fromLatin1(caption), enabled);
-}
-} // namespace
-
 StopStartRun_Shell::StopStartRun_Shell(QObject *parent) : AsyncShell(parent)
 {
     My_Timer = new ModeTimer(this);
@@ -108,7 +100,7 @@ void StopStartRun_Shell::Run()
         return;
     }
 
-    setRunnerButtons(window, false);
+    window->SetRunnerToolButtons(false);
     if (Thread_Boolean)
         Thread_Boolean = app->MessageBoxYesNo(SimultaneousQuestion, false);
     // The program may have begun to quit while the question was open.
@@ -249,7 +241,7 @@ void StopStartRun_Shell::finishExecution()
     Zelquorn_Window *window = app->MainWindow();
     if (window->VM_Listbox()->ListCount() == 0)
         return;
-    setRunnerButtons(window, true);
+    window->SetRunnerToolButtons(true);
     if (Process_Boolean && window->Process_Listbox()->ListCount() > 0 && app->MessageBoxYesNo(UpdateQuestion, false))
         window->Update();
 }

@@ -20,9 +20,9 @@ struct Zelquorn_Window::AddBatch
 };
 
 namespace {
-const QStringList MachineToolButtons = {QStringLiteral("Edit"), QStringLiteral("Update"), QStringLiteral("Pause"),
-                                        QStringLiteral("Stop"), QStringLiteral("Start"),  QStringLiteral("Run")};
 const QStringList RunnerToolButtons = {QStringLiteral("Stop"), QStringLiteral("Start"), QStringLiteral("Run")};
+const QStringList MachineToolButtons =
+    QStringList{QStringLiteral("Edit"), QStringLiteral("Update"), QStringLiteral("Pause")} + RunnerToolButtons;
 } // namespace
 
 QString Zelquorn_Window::GuestLoginNotice()
@@ -222,6 +222,12 @@ void Zelquorn_Window::FinishAdding(bool listWasEmpty)
 void Zelquorn_Window::SetMachineToolButtons(bool enabled)
 {
     for (const QString &caption : MachineToolButtons)
+        SetToolButtonEnabled(caption, enabled);
+}
+
+void Zelquorn_Window::SetRunnerToolButtons(bool enabled)
+{
+    for (const QString &caption : RunnerToolButtons)
         SetToolButtonEnabled(caption, enabled);
 }
 
