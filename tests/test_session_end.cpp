@@ -7,6 +7,7 @@
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/AppFixture.h"
 #include "support/FixedTexts.h"
+#include "support/ProgramFolders.h"
 #include "support/VirtualDisplay.h"
 #include "toolkit/ListBox.h"
 
@@ -27,87 +28,6 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// What an earlier run saved: one host and one machine.
-void saveEarlierRun(const QString &appData)
-{
-    SavedVM earlier;
-    earlier.Path = QStringLiteral("/old/Old.vmx");
-    earlier.Name = QStringLiteral("Old.vmx");
-    earlier.DisplayName = QStringLiteral("Old");
-    earlier.DisplayPath = QStringLiteral("/old");
-    QCOMPARE(SettingsDatabase::Write(appData, {{QStringLiteral("oldhost"), QStringLiteral("-T esx -h oldhost")}},
-                                     {earlier}, {10, 20, 300, 200}),
-             SettingsDatabase::WriteResult::Ok);
-}
-
-// The real program's folders: a home whose documents folder holds one machine, which the
-// program's first scan adds, and the user's data folder.
-class ProgramFolders
-{
-public:
-    ProgramFolders()
-    {
-        home = dir.filePath(QStringLiteral("home"));
-        data = dir.filePath(QStringLiteral("data"));
-        bundle = home + QStringLiteral("/Documents/Virtual Machines/Alpha.vmwarevm");
-        QDir().mkpath(bundle);
-        QDir().mkpath(data);
-        QFile vmx(bundle + QStringLiteral("/Alpha.vmx"));
-        if (vmx.open(QIODevice::WriteOnly))
-            vmx.write("displayName = \"Alpha\"\n");
-    }
-
-    // Starts the program as a child; runtime is its runtime folder (one per login session),
-    // display an X server to use in place of the offscreen platform.
-    bool Start(QProcess &child, const QString &runtime, const QString &display = QString()) const
-    {
-        QDir().mkpath(runtime);
-        ::chmod(QFile::encodeName(runtime).constData(), 0700);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        if (display.isEmpty()) {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        } else {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            env.insert(QStringLiteral("DISPLAY"), display);
-        }
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(ZELQUORN_PROGRAM_PATH), {});
-        return child.waitForStarted();
-    }
-
-    QString Lock() const { return SettingsDatabase::LockPath(data); }
-
-    QTemporaryDir dir;
-    QString home, data, bundle;
-};
-
-// Signals the program once it holds the lock: the lock is taken right before the window is built
-// in the same step of the event loop, so the signal is handled with the scanned machine in the list.
-void signalOnceLocked(QProcess &child, const ProgramFolders &folders, int signal)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folders.Lock()), 30000);
-    QVERIFY(::kill(pid_t(child.processId()), signal) == 0);
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    QVERIFY(!QFileInfo::exists(folders.Lock()));
-}
-
-// The machine of the child's first scan is what the settings file holds.
-void expectScannedMachineSaved(const ProgramFolders &folders)
-{
-    QList<SavedHost> hosts;
-    QList<SavedVM> vms;
-    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
-    QCOMPARE(vms.size(), 1);
-    QCOMPARE(vms[0].Path, QDir::cleanPath(folders.bundle));
 }
 
 } // namespace
