@@ -235,11 +235,18 @@ QByteArray Key()
     return QByteArray::fromBase64(QByteArray::fromHex(BuildConfig::DatabaseKeyHex));
 }
 
+namespace {
+// A real folder (not a link: the caller looked without following one) of the user's own.
+bool IsOwnFolder(const struct stat &info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+} // namespace
+
 bool IsUsableDataFolder(const QString &dataFolder)
 {
     struct stat info;
-    return !dataFolder.isEmpty() && ::lstat(QFile::encodeName(dataFolder).constData(), &info) == 0 &&
-           S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    return !dataFolder.isEmpty() && ::lstat(QFile::encodeName(dataFolder).constData(), &info) == 0 && IsOwnFolder(info);
 }
 
 bool EnsureDataFolder(const QString &appDataFolder)
@@ -253,6 +260,10 @@ bool EnsureDataFolder(const QString &appDataFolder)
             return false;
         if (::mkdir(nativeFolder.constData(), 0700) != 0 && errno != EEXIST)
             return false;
+    } else if (IsOwnFolder(info) && (info.st_mode & S_IRUSR) == 0) {
+        // The user's own folder without read permission cannot be opened to be repaired: its mode is
+        // set first, still without following a link.
+        ::fchmodat(AT_FDCWD, nativeFolder.constData(), 0700, AT_SYMLINK_NOFOLLOW);
     }
     // Opened without following a link, so the folder tested is the folder changed.
     const int fd = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -260,8 +271,8 @@ bool EnsureDataFolder(const QString &appDataFolder)
         return false;
     // The folder holds credentials and the captured screens: exactly 0700, whatever the umask or
     // whoever made it left.
-    const bool usable = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-                        ((info.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
+    const bool usable =
+        ::fstat(fd, &info) == 0 && IsOwnFolder(info) && ((info.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
     ::close(fd);
     return usable;
 }
