@@ -6,6 +6,8 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/Services.h"
 
+#include <QFileInfo>
+
 void Zelquorn_Application::SaveSettings()
 {
     // The machine list is the store of machines: without the window there is nothing of this run
@@ -19,11 +21,19 @@ void Zelquorn_Application::SaveSettings()
     }
     // The file is written only under the lock. A run whose data folder was not usable at start
     // took none: it takes it now, and leaves the file alone when another instance holds it.
+    const QString folderFailure = SettingsDatabase::WriteFailureMessage(SettingsDatabase::WriteResult::FolderFailed);
     if (!My_Mutex || !My_Mutex->isLocked()) {
-        if (!SettingsDatabase::EnsureDataFolder(services_.appDataFolder()) || TryLock() != QLockFile::NoError) {
-            MessageBox(SettingsDatabase::WriteFailureMessage(SettingsDatabase::WriteResult::FolderFailed), true);
+        if (!SettingsDatabase::EnsureDataFolder(services_.appDataFolder()) || TakeLock() != LockResult::Taken) {
+            MessageBox(folderFailure, true);
             return;
         }
+    }
+    // Nothing was read at start: a settings file there now is one this run never saw (or another
+    // copy's, started while this one held no lock), and it stays.
+    const QFileInfo file(SettingsDatabase::DatabasePath(services_.appDataFolder()));
+    if (folderFailedAtStart_ && (file.exists() || file.isSymLink())) {
+        MessageBox(folderFailure, true);
+        return;
     }
 
     QList<SavedHost> hosts;

@@ -14,16 +14,16 @@
 #include "toolkit/Services.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <cerrno>
+#include <QDateTime>
+
+#include <sys/stat.h>
 #include <syslog.h>
-#include <system_error>
 
 Zelquorn_Application *Zelquorn_Application::current_ = nullptr;
 
@@ -48,35 +48,77 @@ Zelquorn_Application *Zelquorn_Application::instance()
     return current_;
 }
 
-QLockFile::LockError Zelquorn_Application::TryLock()
+namespace {
+
+// A lock file is made first and its owner written into it right after; until then, or for good
+// when the copy died in between, the owner cannot be read. Only this long is such a file taken for
+// one whose owner is still writing it.
+constexpr qint64 OwnerWritingMs = 5000;
+
+bool isPlainFile(const QString &path)
 {
-    My_Mutex = std::make_unique<QLockFile>(SettingsDatabase::LockPath(services_.appDataFolder()));
-    // Only a lock whose process has died counts as stale, never one that is merely old.
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A lock file that names no owner and is too old for one still being written.
+bool isOwnerlessAndOld(const QLockFile &lock)
+{
+    qint64 pid = 0;
+    QString host, program;
+    if (lock.getLockInfo(&pid, &host, &program))
+        return false;
+    const QDateTime modified = QFileInfo(lock.fileName()).lastModified();
+    return modified.isValid() && qAbs(modified.msecsTo(QDateTime::currentDateTime())) >= OwnerWritingMs;
+}
+
+} // namespace
+
+Zelquorn_Application::LockResult Zelquorn_Application::TakeLock()
+{
+    const QString path = SettingsDatabase::LockPath(services_.appDataFolder());
+    My_Mutex = std::make_unique<QLockFile>(path);
+    // Never stale by age alone: the lock is held for a whole run.
     My_Mutex->setStaleLockTime(0);
-    My_Mutex->tryLock(0);
-    return My_Mutex->error();
+    if (My_Mutex->tryLock(0))
+        return LockResult::Taken;
+    // Qt has already removed a lock whose owner it could read and that no longer runs here; one it
+    // can read is held by a running copy, here or on another computer sharing this home.
+    if (My_Mutex->error() != QLockFile::LockFailedError || !isPlainFile(path))
+        return LockResult::Failed;
+    if (!isOwnerlessAndOld(*My_Mutex))
+        return LockResult::HeldByAnother;
+    // Two starts must not both remove it: the later one would remove the new lock of the other.
+    QLockFile removal(path + QStringLiteral(".rmlock"));
+    if (!removal.tryLock(0))
+        return removal.error() == QLockFile::LockFailedError ? LockResult::HeldByAnother : LockResult::Failed;
+    if (isOwnerlessAndOld(*My_Mutex) && !My_Mutex->removeStaleLockFile())
+        return LockResult::Failed;
+    if (My_Mutex->tryLock(0))
+        return LockResult::Taken;
+    return My_Mutex->error() == QLockFile::LockFailedError ? LockResult::HeldByAnother : LockResult::Failed;
 }
 
 void Zelquorn_Application::Event_Open()
 {
     // The lock guards the settings file, so it lives beside it: a runtime folder differs between a
-    // desktop session and su or ssh, the data folder does not. Without a usable data folder there
-    // is no file to guard yet; the quit takes the lock before it writes one.
-    const bool folderFailed = !SettingsDatabase::EnsureDataFolder(services_.appDataFolder());
+    // desktop session and su or ssh, the data folder does not. A lock that cannot be made leaves the
+    // folder as unusable as one that cannot be made: the quit takes the lock before it writes.
+    bool folderFailed = !SettingsDatabase::EnsureDataFolder(services_.appDataFolder());
     if (!folderFailed) {
-        const QLockFile::LockError error = TryLock();
-        if (error == QLockFile::LockFailedError) {
+        switch (TakeLock()) {
+        case LockResult::Taken:
+            break;
+        case LockResult::HeldByAnother:
             Quiting_Boolean = true;
             services_.quitApplication();
             return;
+        case LockResult::Failed:
+            folderFailed = true;
+            break;
         }
-        // Only a lock held by another instance means "quit at once"; a lock that cannot be made
-        // at all is a failure like any other and must not pass for a running instance.
-        if (error != QLockFile::NoError)
-            throw std::system_error(error == QLockFile::PermissionError ? EACCES : EIO, std::generic_category(),
-                                    "Unable to create the single-instance lock " +
-                                        QFile::encodeName(My_Mutex->fileName()).toStdString());
     }
+    folderFailedAtStart_ = folderFailed;
 
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         gui->setQuitOnLastWindowClosed(true);

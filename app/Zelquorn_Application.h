@@ -80,16 +80,25 @@ public:
     // Pause was switched on at start because the data folder could not be made; the Pause
     // menu item takes its check mark from here and loses its automatic enabling.
     bool PauseForcedAtStart() const { return pauseForced_; }
+    // The data folder or the lock in it could not be used at start: nothing was read from the
+    // settings file, so this run must not replace one.
+    bool FolderFailedAtStart() const { return folderFailedAtStart_; }
 
     // The writer of the settings database, run by the quit sequence.
     void SaveSettings();
+    enum class LockResult {
+        Taken,
+        HeldByAnother, // a copy that can still be running holds it
+        Failed,        // it cannot be made: a full disk, a read-only home, something else in its place
+    };
     // Tries the single-instance lock beside the settings file, without waiting; kept in My_Mutex.
-    QLockFile::LockError TryLock();
+    LockResult TakeLock();
 
 private:
     Services &services_;
     Zelquorn_Window *window_ = nullptr;
     bool pauseForced_ = false;
+    bool folderFailedAtStart_ = false;
     bool unattended_ = false; // from QuitWithoutQuestions on: no dialog may hold the quit up
     static Zelquorn_Application *current_;
 };

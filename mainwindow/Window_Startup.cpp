@@ -149,7 +149,7 @@ void Zelquorn_Window::Event_Open()
         }
     }
 
-    if (!app->Shift_Boolean) {
+    if (!app->Shift_Boolean && !app->FolderFailedAtStart()) {
         std::optional<SavedWindow> saved;
         const SettingsDatabase::ReadResult read = SettingsDatabase::ReadWindow(services.appDataFolder(), saved);
         if (read == SettingsDatabase::ReadResult::CannotOpen) {

@@ -76,6 +76,7 @@ void TestApplication::startUp_data()
     QTest::newRow("data folder already there, 0755") << "data-exists" << true << 0 << false << false;
     QTest::newRow("data folder cannot be created") << "data-blocked" << true << 0 << true << false;
     QTest::newRow("data folder is a link") << "data-link" << true << 0 << true << false;
+    QTest::newRow("lock cannot be made: a folder in its place") << "lock-blocked" << true << 0 << true << false;
     QTest::newRow("shift held") << "both" << true << 0 << false << true;
 }
 
@@ -102,7 +103,8 @@ void TestApplication::startUp()
         QDir().mkpath(first);
         touch(second);
     }
-    if (layout == QLatin1String("both") || layout.startsWith(QLatin1String("data"))) {
+    if (layout == QLatin1String("both") || layout.startsWith(QLatin1String("data")) ||
+        layout.startsWith(QLatin1String("lock"))) {
         touch(first);
         touch(second);
     }
@@ -119,6 +121,9 @@ void TestApplication::startUp()
     }
     if (layout == QLatin1String("data-blocked"))
         touch(dataFolder); // a file where the folder should be
+    const QString lock = SettingsDatabase::LockPath(services.appData);
+    if (layout == QLatin1String("lock-blocked"))
+        QVERIFY(QDir().mkpath(lock));
 
     Zelquorn_Application app(services);
     app.Event_Open();
@@ -129,7 +134,8 @@ void TestApplication::startUp()
     QCOMPARE(app.SelectedVM_Integer, -1);
     // The lock lives in the data folder; a folder that cannot be used holds none.
     QCOMPARE(app.My_Mutex && app.My_Mutex->isLocked(), !pauseForced);
-    QCOMPARE(QFileInfo::exists(SettingsDatabase::LockPath(services.appData)), !pauseForced);
+    QCOMPARE(QFileInfo(lock).isFile(), !pauseForced);
+    QCOMPARE(app.FolderFailedAtStart(), pauseForced);
     QVERIFY(app.Host_Dictionary); // kept even without vmrun, so saved hosts survive
     QCOMPARE(app.Host_Dictionary->Count(), 0);
     QCOMPARE(bool(app.My_StopStartRunShell), found);
@@ -151,6 +157,9 @@ void TestApplication::startUp()
         if (layout == QLatin1String("data-link")) {
             QCOMPARE(modeOf(linked), 0755);
             QVERIFY(QDir(linked).isEmpty());
+        } else if (layout == QLatin1String("lock-blocked")) {
+            QCOMPARE(modeOf(dataFolder), 0700);
+            QVERIFY(QFileInfo(lock).isDir());
         } else {
             QVERIFY(QFileInfo(dataFolder).isFile());
         }

@@ -7,6 +7,7 @@
 #include "runners/StopStartRun_Shell.h"
 #include "support/AppFixture.h"
 #include "support/FixedTexts.h"
+#include "support/ProgramFolders.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
@@ -337,35 +338,71 @@ void TestQuitSequence::writeFailureIsShownAndQuitGoesOn()
 
 void TestQuitSequence::folderUnusableAtStartLocksBeforeWriting_data()
 {
+    QTest::addColumn<QString>("unusable"); // what kept the data folder from use at start
     QTest::addColumn<bool>("heldByAnother");
-    QTest::newRow("lock free at quit: written") << false;
-    QTest::newRow("another instance holds it: left alone") << true;
+    QTest::addColumn<bool>("fileAtQuit");
+    QTest::newRow("folder, lock free at quit: written") << "folder" << false << false;
+    QTest::newRow("folder, another instance holds the lock: left alone") << "folder" << true << false;
+    QTest::newRow("folder, a file saved meanwhile: kept") << "folder" << false << true;
+    QTest::newRow("lock, a file saved before: neither read nor replaced") << "lock" << false << true;
+    QTest::newRow("lock, no file: written") << "lock" << false << false;
 }
 
-// No lock can be taken at start without the data folder; the folder appears during the run.
+// Such a run read nothing at start and held no lock: it writes only where there is no file it
+// could replace, and only under the lock.
 void TestQuitSequence::folderUnusableAtStartLocksBeforeWriting()
 {
+    QFETCH(QString, unusable);
     QFETCH(bool, heldByAnother);
+    QFETCH(bool, fileAtQuit);
     const QString folder = SettingsDatabase::DataFolderPath(s->appData);
-    QFile blocker(folder);
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    if (unusable == QLatin1String("folder")) {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+    } else {
+        if (fileAtQuit)
+            saveEarlierRun(s->appData);
+        QVERIFY(QDir().mkpath(lockPath()));
+    }
     start();
-    QVERIFY(!app->My_Mutex);
+    QVERIFY(!app->My_Mutex || !app->My_Mutex->isLocked());
+    QVERIFY(app->FolderFailedAtStart());
+    for (int row = 0; row < list()->ListCount(); ++row)
+        QVERIFY(list()->Cell(row, MachineCell::DisplayName) != QLatin1String("Old"));
     fillList();
-    QVERIFY(QFile::remove(folder));
-    QVERIFY(QDir().mkpath(folder));
+    if (unusable == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        if (fileAtQuit)
+            saveEarlierRun(s->appData);
+    } else {
+        QVERIFY(QDir(lockPath()).removeRecursively());
+    }
+    const QByteArray before = fileBytes(dbPath());
     QLockFile other(lockPath());
     if (heldByAnother)
         QVERIFY(other.tryLock(0));
 
     QVERIFY(!app->Event_CancelClose());
-    QCOMPARE(QFileInfo::exists(dbPath()), !heldByAnother);
-    QCOMPARE(s->messages.size(), heldByAnother ? 1 : 0);
-    if (heldByAnother) {
+    const bool written = !heldByAnother && !fileAtQuit;
+    QCOMPARE(s->messages.size(), written ? 0 : 1);
+    if (!written)
         QCOMPARE(s->messages[0].text, FixedTexts::SaveFolderFailure);
+    if (fileAtQuit)
+        QCOMPARE(fileBytes(dbPath()), before);
+    else
+        QCOMPARE(QFileInfo::exists(dbPath()), written);
+    if (written) {
+        QList<SavedHost> hosts;
+        QList<SavedVM> vms;
+        QCOMPARE(SettingsDatabase::ReadMachines(s->appData, hosts, vms), SettingsDatabase::ReadResult::Ok);
+        QCOMPARE(vms.size(), 3);
+    }
+    if (heldByAnother) {
         QVERIFY(other.isLocked());
     } else {
+        QVERIFY(app->My_Mutex);
         QVERIFY(!app->My_Mutex->isLocked());
         QVERIFY(other.tryLock(0));
     }

@@ -1,8 +1,12 @@
+#include "app/SettingsDatabase.h"
 #include "app/ZelquornQApplication.h"
 #include "app/Zelquorn_Application.h"
+#include "mainwindow/Zelquorn_Window.h"
 #include "support/FixedTexts.h"
 #include "support/TestServices.h"
 
+#include <QDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -48,8 +52,8 @@ private Q_SLOTS:
     void loggedOnceThenLeftToTheToolkit_data();
     void loggedOnceThenLeftToTheToolkit();
     void nestedDeliveryLogsOnce();
-    void failureInTheOpenEventIsLogged_data();
-    void failureInTheOpenEventIsLogged();
+    void failureInTheOpenEvent_data();
+    void failureInTheOpenEvent();
 };
 
 void TestUnhandledException::loggedOnceThenLeftToTheToolkit_data()
@@ -111,31 +115,32 @@ void TestUnhandledException::nestedDeliveryLogsOnce()
 }
 
 // A failure while the open event runs reaches the log and the toolkit, and leaves no window and
-// no quit behind; a lock that cannot be made at all is such a failure, not another instance.
-void TestUnhandledException::failureInTheOpenEventIsLogged_data()
+// no quit behind. A lock that cannot be made at all is no such failure, nor another instance: the
+// program comes up as it does without a usable data folder.
+void TestUnhandledException::failureInTheOpenEvent_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::addColumn<QRegularExpression>("line");
+    QTest::addColumn<QRegularExpression>("line"); // the log line of a failure that escapes
     QTest::newRow("keyboard state unreadable")
         << "keyboard"
         << QRegularExpression(QRegularExpression::anchoredPattern(
                QRegularExpression::escape(Prefix + QStringLiteral("5 keyboard state: Input/output error"))));
-    QTest::newRow("lock that cannot be made is no second instance")
-        << "lock"
-        << QRegularExpression(
-               QStringLiteral("^") +
-               QRegularExpression::escape(Prefix + QStringLiteral("5 Unable to create the single-instance lock ")));
+    QTest::newRow("lock that cannot be made is no failure and no second instance") << "lock" << QRegularExpression();
 }
 
-void TestUnhandledException::failureInTheOpenEventIsLogged()
+void TestUnhandledException::failureInTheOpenEvent()
 {
     QFETCH(QString, failure);
     QFETCH(QRegularExpression, line);
+    const bool escapes = !line.pattern().isEmpty();
     std::unique_ptr<TestServices> services;
     if (failure == QLatin1String("keyboard")) {
         services = std::make_unique<FailingKeyboard>();
     } else {
         services = std::make_unique<TestServices>();
+        // The window's start without vmrun: the splash, then the download question.
+        services->dialogHandlers.enqueue([](QDialog &) { return int(QDialog::Rejected); });
+        services->answers.enqueue(false);
     }
     Zelquorn_Application app(*services);
     PostOpenEvents(app);
@@ -154,12 +159,21 @@ void TestUnhandledException::failureInTheOpenEventIsLogged()
     }
     ::setrlimit(RLIMIT_FSIZE, &previous);
     ::signal(SIGXFSZ, previousHandler);
-    QVERIFY(reachedToolkit);
-    QVERIFY(!app.HasMainWindow());
+    QCOMPARE(reachedToolkit, escapes);
     QVERIFY(!app.Quiting_Boolean);
     QCOMPARE(services->quitRequests, 0);
-    QCOMPARE(services->logLines.size(), 1);
-    QVERIFY2(line.match(services->logLines[0].second).hasMatch(), qPrintable(services->logLines[0].second));
+    if (escapes) {
+        QVERIFY(!app.HasMainWindow());
+        QCOMPARE(services->logLines.size(), 1);
+        QVERIFY2(line.match(services->logLines[0].second).hasMatch(), qPrintable(services->logLines[0].second));
+        return;
+    }
+    QVERIFY(services->logLines.isEmpty());
+    QVERIFY(services->unexpected.isEmpty());
+    QVERIFY(app.HasMainWindow() && app.MainWindow()->isVisible());
+    QVERIFY(app.FolderFailedAtStart());
+    QVERIFY(!app.My_Mutex || !app.My_Mutex->isLocked());
+    QVERIFY(!QFileInfo::exists(SettingsDatabase::LockPath(services->appData)));
 }
 
 int main(int argc, char **argv)

@@ -25,7 +25,9 @@ void Zelquorn_Window::VM_Listbox_Open()
         App()->services().documentsFolder(), QCoreApplication::applicationFilePath());
     VMs_FolderItem = QFileInfo(folder.folder);
 
-    if (!App()->Shift_Boolean)
+    // A data folder that could not be used at start is not read either: without the lock another
+    // copy may be writing the file.
+    if (!App()->Shift_Boolean && !App()->FolderFailedAtStart())
         LoadSavedMachines();
 
     if (list->ListCount() == 0) {

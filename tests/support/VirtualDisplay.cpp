@@ -4,6 +4,7 @@
 
 // Last: Xlib's macros (None, KeyPress, Bool...) would clash with Qt's names.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 
 VirtualDisplay::VirtualDisplay()
 {
@@ -45,4 +46,39 @@ bool VirtualDisplay::HoldShift()
     XSync(display, False);
     XCloseDisplay(display);
     return locked;
+}
+
+bool VirtualDisplay::ShowsWindowOf(qint64 pid)
+{
+    if (name_.isEmpty())
+        return false;
+    Display *display = XOpenDisplay(name_.toLatin1().constData());
+    if (!display)
+        return false;
+    bool shown = false;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !shown; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char *value = nullptr;
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &value) == Success &&
+                value && format == 32 && items == 1)
+                shown = qint64(*reinterpret_cast<unsigned long *>(value)) == pid;
+            if (value)
+                XFree(value);
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return shown;
 }

@@ -1,0 +1,263 @@
+// The real program starting against its data folder and the single-instance lock in it, as a user
+// meets them after a full disk, a copy that died at the wrong moment, or a folder left with odd
+// permissions.
+#include "app/SettingsDatabase.h"
+#include "support/ProgramFolders.h"
+#include "support/VirtualDisplay.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Sets a file's modification time to this many seconds before now.
+bool setAge(const QString &path, int seconds)
+{
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// The lock file names this process as its owner.
+bool lockedBy(const ProgramFolders &folders, qint64 pid)
+{
+    QLockFile lock(folders.Lock());
+    qint64 owner = 0;
+    QString host, program;
+    return pid > 0 && lock.getLockInfo(&owner, &host, &program) && owner == pid;
+}
+
+bool isRunning(const QProcess &child)
+{
+    return child.state() == QProcess::Running;
+}
+
+} // namespace
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void lockThatCannotBeMade_data();
+    void lockThatCannotBeMade();
+    void lockFileLeftBehind_data();
+    void lockFileLeftBehind();
+    void ownFolderOfAnyMode_data();
+    void ownFolderOfAnyMode();
+};
+
+void TestProgramStart::lockThatCannotBeMade_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("full disk") << "full";
+    QTest::newRow("a folder where the lock file goes") << "folder";
+}
+
+// The program comes up as with a data folder it cannot use, and the quit leaves the saved file as it
+// was; the start neither aborts nor passes for a second copy.
+void TestProgramStart::lockThatCannotBeMade()
+{
+    QFETCH(QString, cause);
+    ProgramFolders folders;
+    saveEarlierRun(folders.data);
+    const QByteArray before = fileBytes(folders.Database());
+    QVERIFY(!before.isEmpty());
+    if (cause == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(folders.Lock()));
+    } else {
+        // No file may grow: the lock file is made, but its owner cannot be written into it.
+        struct rlimit noWrites;
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &noWrites) == 0);
+        noWrites.rlim_cur = 0;
+        folders.childSetUp = [noWrites] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &noWrites);
+        };
+    }
+    VirtualDisplay display;
+    QVERIFY2(!display.Name().isEmpty(), "Xvfb did not start");
+
+    QProcess child;
+    QVERIFY(folders.Start(child, folders.dir.filePath(QStringLiteral("runtime")), display.Name()));
+    const qint64 pid = child.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(child) || display.ShowsWindowOf(pid), 30000);
+    QVERIFY2(isRunning(child), "the program ended at start");
+    signalAndExpectCleanExit(child, SIGTERM);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fileBytes(folders.Database()), before);
+    QCOMPARE(QFileInfo(folders.Lock()).isDir(), cause == QLatin1String("folder"));
+}
+
+void TestProgramStart::lockFileLeftBehind_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<bool>("comesUp");
+    QTest::newRow("names no owner, an hour old") << "ownerless-old" << true;
+    QTest::newRow("names no owner yet, made a moment ago") << "ownerless-new" << false;
+    QTest::newRow("held by a running copy") << "running" << false;
+    QTest::newRow("left by a killed copy") << "killed" << true;
+}
+
+// Only a copy that can still be running keeps a start out; a lock that no one can hold any more is
+// replaced, and the run saves as usual.
+void TestProgramStart::lockFileLeftBehind()
+{
+    QFETCH(QString, lock);
+    QFETCH(bool, comesUp);
+    ProgramFolders folders;
+    QVERIFY(QDir().mkpath(SettingsDatabase::DataFolderPath(folders.data)));
+
+    QLockFile running(folders.Lock());
+    QFile unwritten(folders.Lock());
+    QTimer stillWriting;
+    if (lock == QLatin1String("running")) {
+        QVERIFY(running.tryLock(0));
+    } else if (lock == QLatin1String("killed")) {
+        QProcess reaped; // its pid names no process any more
+        reaped.start(QStringLiteral("/bin/true"), {});
+        QVERIFY(reaped.waitForStarted());
+        const qint64 pid = reaped.processId();
+        QVERIFY(reaped.waitForFinished());
+        QVERIFY(unwritten.open(QIODevice::WriteOnly));
+        unwritten.write(QByteArray::number(pid) + "\nzelquorn\n\n");
+        unwritten.close();
+    } else {
+        QVERIFY(unwritten.open(QIODevice::WriteOnly)); // made, and held open by its maker
+        if (lock == QLatin1String("ownerless-old")) {
+            unwritten.close();
+            QVERIFY(setAge(folders.Lock(), 3600));
+        } else {
+            // Made a moment ago, whenever the child looks, however slowly it starts.
+            QObject::connect(&stillWriting, &QTimer::timeout, [&folders] { setAge(folders.Lock(), 0); });
+            stillWriting.start(200);
+        }
+    }
+
+    QProcess child;
+    QVERIFY(folders.Start(child, folders.dir.filePath(QStringLiteral("runtime"))));
+    const qint64 pid = child.processId();
+    if (!comesUp) {
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(child), 30000);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(folders.Database())); // it wrote nothing
+        QVERIFY(QFileInfo::exists(folders.Lock()));      // and left the lock to its owner
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(child) || lockedBy(folders, pid), 30000);
+    QVERIFY2(isRunning(child), "the program quit as a second copy");
+    QVERIFY(!QFileInfo::exists(folders.Lock() + QStringLiteral(".rmlock")));
+    signalOnceLocked(child, folders, SIGTERM);
+    if (QTest::currentTestFailed())
+        return;
+    expectScannedMachineSaved(folders);
+}
+
+void TestProgramStart::ownFolderOfAnyMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0000") << 0000;
+    QTest::newRow("0300") << 0300;
+    QTest::newRow("0500") << 0500;
+    QTest::newRow("0755") << 0755;
+}
+
+// A data folder of the user's own is set to 0700 whatever its mode, and the file in it is read. The
+// program runs as an ordinary user: root may open any folder, so as root it runs as "nobody".
+void TestProgramStart::ownFolderOfAnyMode()
+{
+    QFETCH(int, mode);
+    ProgramFolders folders;
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    if (uid == 0) {
+        const struct passwd *nobody = ::getpwnam("nobody");
+        uid = nobody ? nobody->pw_uid : 65534;
+        gid = nobody ? nobody->pw_gid : 65534;
+    }
+    // A copy of the program that the other user may run, wherever the build lies.
+    const QString bin = folders.dir.filePath(QStringLiteral("app/bin"));
+    const QString resources = folders.dir.filePath(QStringLiteral("app/Resources"));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(resources));
+    folders.program = bin + QStringLiteral("/zelquorn");
+    QVERIFY(QFile::copy(QStringLiteral(ZELQUORN_PROGRAM_PATH), folders.program));
+    for (const QFileInfo &picture :
+         QDir(QStringLiteral(ZELQUORN_BINARY_DIR "/Resources")).entryInfoList({QStringLiteral("*.png")}, QDir::Files))
+        QVERIFY(QFile::copy(picture.filePath(), resources + QLatin1Char('/') + picture.fileName()));
+
+    saveEarlierRun(folders.data);
+    const QByteArray before = fileBytes(folders.Database());
+    const QString runtime = folders.dir.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(::chmod(QFile::encodeName(folders.dir.path()).constData(), 0755) == 0);
+    QDirIterator all(folders.dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext())
+        QVERIFY(::lchown(QFile::encodeName(all.next()).constData(), uid, gid) == 0);
+    const QString folder = SettingsDatabase::DataFolderPath(folders.data);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)) == 0);
+    // Whatever happens, the folder must be removable again afterwards.
+    struct Restore
+    {
+        QByteArray path;
+        ~Restore() { ::chmod(path.constData(), 0700); }
+    } restore{QFile::encodeName(folder)};
+
+    folders.childSetUp = [uid, gid] {
+        if (::geteuid() != uid &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 || ::geteuid() != uid))
+            ::_exit(127);
+    };
+    QProcess child;
+    QVERIFY(folders.Start(child, runtime));
+    const qint64 pid = child.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(child) || lockedBy(folders, pid), 30000);
+    QVERIFY2(isRunning(child), "the program ended at start");
+    QCOMPARE(QFileInfo(folders.Lock()).ownerId(), uint(uid));
+    signalOnceLocked(child, folders, SIGTERM);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(modeOf(folder), 0700);
+
+    // Read at start and saved again at the quit: the earlier run's host and machine, in new bytes.
+    QVERIFY(::chown(QFile::encodeName(folder).constData(), ::geteuid(), ::getegid()) == 0);
+    QVERIFY(fileBytes(folders.Database()) != before);
+    QList<SavedHost> hosts;
+    QList<SavedVM> vms;
+    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts[0].Host, QStringLiteral("oldhost"));
+    QCOMPARE(vms.size(), 1);
+    QCOMPARE(vms[0].DisplayName, QStringLiteral("Old"));
+}
+
+QTEST_MAIN(TestProgramStart)
+#include "test_program_start.moc"
