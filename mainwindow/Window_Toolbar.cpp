@@ -9,6 +9,10 @@
 #include <QMenu>
 
 namespace {
+const QStringList RunnerToolButtons = {QStringLiteral("Stop"), QStringLiteral("Start"), QStringLiteral("Run")};
+const QStringList MachineToolButtons =
+    QStringList{QStringLiteral("Edit"), QStringLiteral("Update"), QStringLiteral("Pause")} + RunnerToolButtons;
+
 QMenu *dropDownMenu(QWidget *parent, const QStringList &texts)
 {
     auto *menu = new QMenu(parent);
@@ -99,4 +103,32 @@ void Zelquorn_Window::My_Toolbar_DropDownMenuAction(QAction *item, QAction *chos
         else if (choice == QLatin1String("Encryption Passwords"))
             EditEncryptionPasswords();
     }
+}
+
+void Zelquorn_Window::SetMachineToolButtons(bool enabled)
+{
+    for (const QString &caption : MachineToolButtons)
+        SetToolButtonEnabled(caption, enabled);
+}
+
+void Zelquorn_Window::SetRunnerToolButtons(bool enabled)
+{
+    for (const QString &caption : RunnerToolButtons)
+        SetToolButtonEnabled(caption, enabled);
+}
+
+void Zelquorn_Window::SetToolButtonEnabled(const QString &caption, bool enabled)
+{
+    // Without vmrun nothing can be stopped, started or run, whatever the list holds.
+    const Zelquorn_Application *app = App();
+    if (enabled && RunnerToolButtons.contains(caption) && (!app || app->vmRun_String.isEmpty()))
+        enabled = false;
+    if (QAction *button = ToolButton(caption))
+        button->setEnabled(enabled);
+}
+
+bool Zelquorn_Window::ToolButtonEnabled(const QString &caption) const
+{
+    QAction *button = ToolButton(caption);
+    return !button || button->isEnabled();
 }

@@ -165,11 +165,6 @@ public:
     QAction *FileMenu() const { return MenuItem(QStringLiteral("FileMenu")); }
     QAction *FileQuit() const { return MenuItem(QStringLiteral("FileQuit")); }
 
-protected:
-    QAction *ToolButton(const QString &caption) const; // by caption through ToolButton_Dictionary
-
-    // --- machine list (rows, adding machines) ---
-public:
     // The toolbar buttons "Edit", "Update", "Pause", "Stop", "Start" and "Run", found by caption;
     // captions the toolbar lacks are skipped.
     void SetMachineToolButtons(bool enabled);
@@ -178,6 +173,12 @@ public:
     // Whether the toolbar button with this caption is enabled; true when the toolbar has no such button.
     bool ToolButtonEnabled(const QString &caption) const;
     void SetToolButtonEnabled(const QString &caption, bool enabled);
+
+protected:
+    QAction *ToolButton(const QString &caption) const; // by caption through ToolButton_Dictionary
+
+    // --- machine list (rows, adding machines) ---
+public:
     // Scrolls the machine list so that this row is the last one shown.
     void ScrollToRow(int row);
     // Shown when machines are added to an empty list, and at start.

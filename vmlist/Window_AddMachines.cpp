@@ -1,13 +1,11 @@
 #include "app/Zelquorn_Application.h"
 #include "mainwindow/ListColumns.h"
-#include "mainwindow/Zelquorn_Toolbar.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "poller/ListProcessVistrel_Shell.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/Services.h"
 #include "vmlist/MachineItems.h"
 
-#include <QAction>
 #include <QDir>
 #include <QSet>
 
@@ -18,12 +16,6 @@ struct Zelquorn_Window::AddBatch
     QSet<QString> localPaths; // case-folded
     int scrollRow = -1;
 };
-
-namespace {
-const QStringList RunnerToolButtons = {QStringLiteral("Stop"), QStringLiteral("Start"), QStringLiteral("Run")};
-const QStringList MachineToolButtons =
-    QStringList{QStringLiteral("Edit"), QStringLiteral("Update"), QStringLiteral("Pause")} + RunnerToolButtons;
-} // namespace
 
 QString Zelquorn_Window::GuestLoginNotice()
 {
@@ -217,32 +209,4 @@ void Zelquorn_Window::FinishAdding(bool listWasEmpty)
     SetMachineToolButtons(true);
     if (!app->vmRun_String.isEmpty() && app->My_ListProcessVistrelShell)
         app->My_ListProcessVistrelShell->Run();
-}
-
-void Zelquorn_Window::SetMachineToolButtons(bool enabled)
-{
-    for (const QString &caption : MachineToolButtons)
-        SetToolButtonEnabled(caption, enabled);
-}
-
-void Zelquorn_Window::SetRunnerToolButtons(bool enabled)
-{
-    for (const QString &caption : RunnerToolButtons)
-        SetToolButtonEnabled(caption, enabled);
-}
-
-void Zelquorn_Window::SetToolButtonEnabled(const QString &caption, bool enabled)
-{
-    // Without vmrun nothing can be stopped, started or run, whatever the list holds.
-    const Zelquorn_Application *app = App();
-    if (enabled && RunnerToolButtons.contains(caption) && (!app || app->vmRun_String.isEmpty()))
-        enabled = false;
-    if (QAction *button = ToolButton(caption))
-        button->setEnabled(enabled);
-}
-
-bool Zelquorn_Window::ToolButtonEnabled(const QString &caption) const
-{
-    QAction *button = ToolButton(caption);
-    return !button || button->isEnabled();
 }
