@@ -198,7 +198,6 @@ void Zelquorn_Window::Event_Open()
                 return;
         }
     } else {
-        SetRunnerToolButtons(false);
         if (Add_MenuItem) {
             for (QAction *item : Add_MenuItem->actions()) {
                 if (item->text().remove(QLatin1Char('&')) == QLatin1String("Remote Hosts"))

@@ -48,6 +48,11 @@ void Zelquorn_Window::My_Toolbar_Open()
         Zelquorn_Toolbar::SetPushed(pause, CommandPause() && CommandPause()->isChecked());
     }
 
+    // vmrun has been looked for before the window is built: without it Stop, Start and Run are off
+    // from the first moment the window shows, the splash included.
+    if (const Zelquorn_Application *app = App(); !app || app->vmRun_String.isEmpty())
+        SetRunnerToolButtons(false);
+
     // The window's set-up has no step of its own for the menu handlers; the toolbar opens exactly
     // once while the window is built, with the menu bar already in place.
     AddMenuHandlers();

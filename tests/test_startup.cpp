@@ -8,6 +8,7 @@
 #include "toolkit/ListBox.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -35,6 +37,27 @@ public:
         windowVisible.append(App() && App()->HasMainWindow() && App()->MainWindow()->isVisible());
         TestServices::execMessageBox(box);
     }
+};
+
+// Runs a check at the first moment the watched window is shown.
+class FirstShow : public QObject
+{
+public:
+    explicit FirstShow(std::function<void()> check) : check_(std::move(check)) {}
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !seen) {
+            seen = true;
+            check_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> check_;
 };
 
 QString versionText(int major, int minor, int patch)
@@ -360,7 +383,23 @@ void TestStartup::vmrunMissingNo()
     }
     startApplication(false);
     services->answers.enqueue(false);
+    // Nothing that can be stopped, started or run may show as possible, not even behind the splash.
+    QStringList enabledAtShow;
+    FirstShow firstShow([&] {
+        for (const char *caption : {"Stop", "Start", "Run"}) {
+            if (tool(QString::fromLatin1(caption))->isEnabled())
+                enabledAtShow.append(QString::fromLatin1(caption));
+        }
+        for (QAction *item : {window->CommandStop(), window->CommandStart(), window->CommandRun()}) {
+            if (item->isEnabled())
+                enabledAtShow.append(item->objectName());
+        }
+    });
+    window->installEventFilter(&firstShow);
     window->Event_Open();
+    window->removeEventFilter(&firstShow);
+    QVERIFY(firstShow.seen);
+    QCOMPARE(enabledAtShow.join(QStringLiteral(", ")), QString());
     QCOMPARE(window->VM_Listbox()->ListCount(), savedMachine ? 1 : 0);
     QVERIFY(services->unexpected.isEmpty());
     QCOMPARE(services->messages.size(), 1);
