@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
+#include <limits>
 
 namespace {
 constexpr int LabelLeft = 20;
@@ -16,11 +17,13 @@ constexpr int FieldHeight = 22;
 constexpr int ButtonHeight = 20;
 
 // Drops control characters as they arrive, typed, pasted or set: the row tag's separators (RS, US)
-// must never come from a field, and no other control character belongs in one.
-class NoControlCharacters : public QValidator
+// must never come from a field, and no other control character belongs in one. It also holds the
+// field's limit, so that only the characters kept count towards it; like the line edit's own limit,
+// it keeps the start of what was just put in.
+class SheetFieldText : public QValidator
 {
 public:
-    using QValidator::QValidator;
+    SheetFieldText(int limit, QObject *parent) : QValidator(parent), limit_(limit) {}
 
     State validate(QString &input, int &pos) const override
     {
@@ -32,8 +35,17 @@ public:
                     --pos;
             }
         }
+        if (input.size() > limit_) {
+            const int cut = int(qMin<qsizetype>(input.size() - limit_, pos));
+            input.remove(pos - cut, cut);
+            pos -= cut;
+            input.truncate(limit_);
+        }
         return Acceptable;
     }
+
+private:
+    int limit_;
 };
 } // namespace
 
@@ -77,8 +89,9 @@ QLineEdit *Sheet_Window::AddTextField(const QString &name, int top, bool passwor
     auto *field = new QLineEdit(this);
     field->setObjectName(QStringLiteral("My_TextField%1").arg(fields_.size()));
     field->setGeometry(FieldLeft, top, FieldWidth, FieldHeight);
-    field->setMaxLength(maxLength);
-    field->setValidator(new NoControlCharacters(field));
+    // The line edit's own limit would cut before the control characters are dropped.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setValidator(new SheetFieldText(maxLength, field));
     field->setFrame(true);
     field->setPlaceholderText(QString());
     // A fixed name, never the field's text: a password must not reach assistive tools.

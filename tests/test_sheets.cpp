@@ -153,7 +153,9 @@ void TestSheets::frame()
 
     QCOMPARE(w->TextFieldCount(), maxLengths.size());
     for (int i = 0; i < maxLengths.size(); ++i) {
-        QCOMPARE(w->My_TextField(i)->maxLength(), maxLengths[i]);
+        w->My_TextField(i)->setText(QString(maxLengths[i] + 1, QLatin1Char('x')));
+        QCOMPARE(w->My_TextField(i)->text().size(), maxLengths[i]);
+        w->My_TextField(i)->clear();
         QCOMPARE(w->My_TextField(i)->echoMode() == QLineEdit::Password, passwordModes[i]);
         QVERIFY(w->My_TextField(i)->placeholderText().isEmpty());
         if (passwordModes[i]) {
@@ -285,10 +287,11 @@ void TestSheets::fieldsDropControlCharacters_data()
 {
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<int>("ownUnitSeparators"); // the guest login sheet parts login and password with US
-    QTest::newRow("run program") << "Run_Window" << 0;
-    QTest::newRow("remote host") << "Host_Window" << 0;
-    QTest::newRow("guest login") << "LoginPassword_Window" << 1;
-    QTest::newRow("encryption password") << "Password_Window" << 0;
+    QTest::addColumn<int>("limit");             // of each of the sheet's fields
+    QTest::newRow("run program") << "Run_Window" << 0 << 128;
+    QTest::newRow("remote host") << "Host_Window" << 0 << 64;
+    QTest::newRow("guest login") << "LoginPassword_Window" << 1 << 64;
+    QTest::newRow("encryption password") << "Password_Window" << 0 << 64;
 }
 
 // The row tag separates its fields with RS and US: no field may hand on either, nor any other
@@ -297,14 +300,28 @@ void TestSheets::fieldsDropControlCharacters()
 {
     QFETCH(QString, sheet);
     QFETCH(int, ownUnitSeparators);
+    QFETCH(int, limit);
     Sheet_Window *w = sheetNamed(sheet);
     QVERIFY(w);
     w->show();
     const QChar rs(0x1E), us(0x1F);
     for (int i = 0; i < w->TextFieldCount(); ++i) {
         QLineEdit *field = w->My_TextField(i);
-        field->clear();
         field->setFocus();
+
+        // The limit counts only the characters kept, and still holds once they are dropped.
+        field->clear();
+        QGuiApplication::clipboard()->setText(QString(limit - 4, us) + QStringLiteral("password"));
+        field->paste();
+        QCOMPARE(field->text(), QStringLiteral("password"));
+        field->clear();
+        field->insert((QString(rs) + QLatin1Char('k')).repeated(limit + 1));
+        QCOMPARE(field->text(), QString(limit, QLatin1Char('k')));
+        field->home(false);
+        QTest::keyClicks(field, QStringLiteral("z")); // a full field takes nothing more, wherever typed
+        QCOMPARE(field->text(), QString(limit, QLatin1Char('k')));
+
+        field->clear();
 
         // Typed: a key whose text is a control character (Ctrl+^ gives RS), among plain keys.
         for (const QChar c : QStringLiteral("a") + rs + QStringLiteral("b") + us + QChar(0x01) + QStringLiteral("c")) {
