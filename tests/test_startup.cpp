@@ -219,7 +219,7 @@ void TestStartup::geometry()
     window->Event_Open();
 
     QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), Zelquorn_Application::ShortVersion());
+    QCOMPARE(window->windowTitle(), QStringLiteral(ZELQUORN_VERSION));
     QCOMPARE(window->isFullScreen(), fullScreen);
     QVERIFY(services->unexpected.isEmpty());
     QCOMPARE(services->dialogsShown, QList<QString>{QStringLiteral("About_Window")});
