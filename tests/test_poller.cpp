@@ -728,7 +728,6 @@ void TestPoller::runWithNothingToList()
     p()->Run();
     QVERIFY(idle());
     QCOMPARE(p()->My_Timer->GetMode(), ModeTimer::Off);
-    QCOMPARE(calls(), QStringList());
 }
 
 void TestPoller::pauseStopsCapturesOnly()

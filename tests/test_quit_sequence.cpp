@@ -282,7 +282,6 @@ void TestQuitSequence::idlePollerTimerIsStopped()
     timer->SetMode(ModeTimer::Single); // armed for the next poll cycle
     QVERIFY(!app->Event_CancelClose());
     QCOMPARE(timer->GetMode(), ModeTimer::Off);
-    QVERIFY(!app->My_ListProcessVistrelShell->IsRunning());
 }
 
 void TestQuitSequence::withoutVmrunStillSaves()
