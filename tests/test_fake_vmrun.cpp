@@ -142,6 +142,11 @@ private Q_SLOTS:
         QImage image(file, "PNG");
         QCOMPARE(image.size(), QSize(5, 3));
         QCOMPARE(image.pixel(4, 2), qRgb(0xff, 0x80, 0x00));
+
+        const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1600000000);
+        farm->SetCaptureTime(stamp);
+        QCOMPARE(runFake({"-gu", "joe", "-gp", "pw", "capturescreen", "/vm/a.vmx", file}).exitCode, 0);
+        QCOMPARE(QFileInfo(file).lastModified(), stamp);
     }
 
     void credentials_data()

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTest>
 #include <QTreeView>
@@ -1134,19 +1135,21 @@ void TestPoller::eachCaptureIsReadFromItsFile()
     // Two screens whose picture files differ only in one colour byte: the same size on disk.
     farm->SetScreen(QString(), localPath("a"), 8, 6, QStringLiteral("#ff0000"));
     farm->SetScreen(QString(), localPath("b"), 8, 6, QStringLiteral("#fe0000"));
+    // ...and the same time stamp.
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1600000000);
+    farm->SetCaptureTime(stamp);
     list()->SetSelected(a, true);
     list()->SetSelected(b, true);
-    // Both captures within one second of the clock, so the two files share their time stamp too.
-    while (QDateTime::currentMSecsSinceEpoch() % 1000 > 50)
-        QTest::qWait(5);
     p()->Run();
     waitIdle();
     QCOMPARE(window->Vistrel_Canvas()->HelpTag(), QStringLiteral("a\n~/vms"));
     QCOMPARE(window->Vistrel_Picture.toImage().pixelColor(0, 0).name(), QStringLiteral("#ff0000"));
+    QCOMPARE(QFileInfo(app->CapturePath()).lastModified(), stamp);
     p()->Run();
     waitIdle();
     QCOMPARE(window->Vistrel_Canvas()->HelpTag(), QStringLiteral("b\n~/vms"));
     QCOMPARE(window->Vistrel_Picture.toImage().pixelColor(0, 0).name(), QStringLiteral("#fe0000"));
+    QCOMPARE(QFileInfo(app->CapturePath()).lastModified(), stamp);
 }
 
 QTEST_MAIN(TestPoller)

@@ -21,7 +21,9 @@
 //     { "local": { "machines": [MACHINE...] },
 //       "hosts": [ { "name", "type", "port" ("" = no -P), "user", "password", "machines": [MACHINE...] } ],
 //       "faults": [FAULT...],
-//       "nextPid": N }
+//       "nextPid": N,
+//       "captureTime": T (optional: seconds since the epoch, the modification time given to every
+//                      capture file written, so that two captures can share their time stamp) }
 //     MACHINE: { "path", "listedPath" (optional: what listings print instead of path; a path
 //                ending in ".vmwarevm" is listed as "PATH/NAME.vmx", NAME the bundle's name
 //                without ".vmwarevm", as vmrun lists a bundle), "running", "registered" (remote, default true),
@@ -63,6 +65,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -481,6 +484,11 @@ Result execute(const Command &command)
         image.fill(QColor(QRgb(rgb)));
         if (!image.save(command.file, "PNG"))
             return error("Unable to write the capture file: " + command.file);
+        if (farm.contains("captureTime")) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {time_t(farm.value("captureTime").toInteger()), 0}};
+            if (::utimensat(AT_FDCWD, QFile::encodeName(command.file).constData(), times, 0) != 0)
+                return error("Unable to set the time of the capture file: " + command.file);
+        }
         return result;
     }
     if (command.sub == "killprocessinguest") {

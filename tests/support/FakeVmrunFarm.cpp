@@ -254,6 +254,11 @@ void FakeVmrunFarm::SetScreen(const QString &host, const QString &path, int widt
     });
 }
 
+void FakeVmrunFarm::SetCaptureTime(const QDateTime &time)
+{
+    update([&](QJsonObject &farm) { farm.insert("captureTime", time.toSecsSinceEpoch()); });
+}
+
 void FakeVmrunFarm::AddFault(const FakeFault &fault)
 {
     update([&](QJsonObject &farm) {

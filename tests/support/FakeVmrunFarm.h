@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QProcessEnvironment>
@@ -85,6 +86,8 @@ public:
     void AddProcess(const QString &host, const QString &path, const FakeProcess &process);
     QList<FakeProcess> Processes(const QString &host, const QString &path) const;
     void SetScreen(const QString &host, const QString &path, int width, int height, const QString &color);
+    // Every capture file written from now on gets this modification time.
+    void SetCaptureTime(const QDateTime &time);
 
     void AddFault(const FakeFault &fault);
     void ClearFaults();
