@@ -5,6 +5,7 @@
 #include "poller/ListProcessVistrel_Shell.h"
 #include "runners/ListRegisteredVM_Shell.h"
 #include "runners/StopStartRun_Shell.h"
+#include "support/Files.h"
 #include "support/FixedTexts.h"
 #include "support/TestServices.h"
 #include "toolkit/ListBox.h"
@@ -30,12 +31,6 @@ void touch(const QString &path)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("#!/bin/sh\n");
-}
-
-int modeOf(const QString &path)
-{
-    struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/AppFixture.h"
+#include "support/Files.h"
 #include "toolkit/ListBox.h"
 #include "vmlist/MachineItems.h"
 
@@ -28,12 +29,6 @@ void writeFile(const QString &path, const QByteArray &content = QByteArray())
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 SavedVM local(const QString &name, const QString &enc = {}, const QString &login = {})

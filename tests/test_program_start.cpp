@@ -2,6 +2,7 @@
 // meets them after a full disk, a copy that died at the wrong moment, or a folder left with odd
 // permissions.
 #include "app/SettingsDatabase.h"
+#include "support/Files.h"
 #include "support/ProgramFolders.h"
 #include "support/VirtualDisplay.h"
 
@@ -22,18 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
 
 // Sets a file's modification time to this many seconds before now.
 bool setAge(const QString &path, int seconds)

@@ -6,6 +6,7 @@
 #include "runners/ListRegisteredVM_Shell.h"
 #include "runners/StopStartRun_Shell.h"
 #include "support/AppFixture.h"
+#include "support/Files.h"
 #include "support/FixedTexts.h"
 #include "support/ProgramFolders.h"
 #include "toolkit/ListBox.h"
@@ -20,12 +21,6 @@ namespace {
 const QChar RS(30);
 const QChar US(31);
 const QString ShiftQuestion = FixedTexts::DiscardQuestion;
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TestQuitSequence : public QObject, private AppFixture

@@ -6,6 +6,7 @@
 #include "mainwindow/ListColumns.h"
 #include "mainwindow/Zelquorn_Window.h"
 #include "support/AppFixture.h"
+#include "support/Files.h"
 #include "support/FixedTexts.h"
 #include "support/ProgramFolders.h"
 #include "support/VirtualDisplay.h"
@@ -21,16 +22,6 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <syslog.h>
-
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestSessionEnd : public QObject, private AppFixture
 {

@@ -1,4 +1,5 @@
 #include "app/SettingsDatabase.h"
+#include "support/Files.h"
 #include "support/FixedTexts.h"
 
 #include <QDir>
@@ -36,22 +37,6 @@ bool SameVM(const SavedVM &a, const SavedVM &b)
     return a.Host == b.Host && a.Path == b.Path && a.Name == b.Name && a.DisplayPath == b.DisplayPath &&
            a.DisplayName == b.DisplayName && a.EncryptionPassword == b.EncryptionPassword &&
            a.GuestLogin == b.GuestLogin;
-}
-
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-int Mode(const QString &path)
-{
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
 }
 
 // A raw connection to inspect or alter a file the way another program (or an older run) would.
@@ -328,17 +313,17 @@ private Q_SLOTS:
     {
         QVERIFY(!QFileInfo::exists(DataFolderPath(AppData())));
         WriteBaseline();
-        const QByteArray bytes = FileBytes(DbPath());
+        const QByteArray bytes = fileBytes(DbPath());
         QVERIFY(bytes.size() > 16);
         QVERIFY(!bytes.startsWith(QByteArray("SQLite format 3\0", 16)));
         QVERIFY(!bytes.contains("esx1"));
-        QCOMPARE(Mode(DataFolderPath(AppData())), 0700);
-        QCOMPARE(Mode(DbPath()), 0600);
+        QCOMPARE(modeOf(DataFolderPath(AppData())), 0700);
+        QCOMPARE(modeOf(DbPath()), 0600);
 
         // A file left readable by others is made private again at the next save.
         QVERIFY(::chmod(QFile::encodeName(DbPath()).constData(), 0644) == 0);
         WriteBaseline();
-        QCOMPARE(Mode(DbPath()), 0600);
+        QCOMPARE(modeOf(DbPath()), 0600);
     }
 
     void modesDoNotDependOnUmask()
@@ -346,8 +331,8 @@ private Q_SLOTS:
         const mode_t previous = ::umask(0);
         WriteBaseline();
         ::umask(previous);
-        QCOMPARE(Mode(DataFolderPath(AppData())), 0700);
-        QCOMPARE(Mode(DbPath()), 0600);
+        QCOMPARE(modeOf(DataFolderPath(AppData())), 0700);
+        QCOMPARE(modeOf(DbPath()), 0600);
     }
 
     void missingAppDataFolderIsMade()
@@ -381,11 +366,11 @@ private Q_SLOTS:
                              "EncryptionPassword Text, GuestLogin Text, Row Integer)"));
             QVERIFY(raw.Exec("Insert Into VM Values ('', '/a.vmx', 'a.vmx', '~', 'a', '', '', 0)"));
         }
-        const QByteArray before = FileBytes(DbPath());
+        const QByteArray before = fileBytes(DbPath());
         QVERIFY(!before.isEmpty());
 
         QCOMPARE(Write(AppData(), {}, {Machine(QStringLiteral("New"))}, SavedWindow{}), WriteResult::OpenFailed);
-        QCOMPARE(FileBytes(DbPath()), before);
+        QCOMPARE(fileBytes(DbPath()), before);
         QCOMPARE(WriteFailureMessage(WriteResult::OpenFailed), FixedTexts::DatabaseCreateFailure);
 
         QList<SavedHost> hosts;
@@ -396,7 +381,7 @@ private Q_SLOTS:
         std::optional<SavedWindow> window;
         QCOMPARE(ReadWindow(AppData(), window), ReadResult::CannotOpen);
         QVERIFY(!window);
-        QCOMPARE(FileBytes(DbPath()), before);
+        QCOMPARE(fileBytes(DbPath()), before);
     }
 
     void failurePartWayKeepsPreviousContent_data()
@@ -421,7 +406,7 @@ private Q_SLOTS:
         QFETCH(int, machines);
         QFETCH(int, failAt);
         WriteBaseline();
-        const QByteArray before = FileBytes(DbPath());
+        const QByteArray before = fileBytes(DbPath());
 
         const QList<SavedHost> hosts{{"h1", "-T esx"}, {"h2", "-T esx"}, {"h3", "-T esx"}};
         QList<SavedVM> vms;
@@ -432,7 +417,7 @@ private Q_SLOTS:
         TestFailAtStatement = -1;
         QCOMPARE(WriteFailureMessage(WriteResult::WriteFailed), FixedTexts::SaveFolderFailure);
 
-        QCOMPARE(FileBytes(DbPath()), before);
+        QCOMPARE(fileBytes(DbPath()), before);
         QVERIFY(!QFileInfo::exists(DbPath() + QStringLiteral("-journal")));
         VerifyBaseline();
     }
@@ -468,7 +453,7 @@ private Q_SLOTS:
         blocker.close();
 
         QCOMPARE(Write(AppData(), {}, {Machine(QStringLiteral("A"))}, SavedWindow{}), WriteResult::FolderFailed);
-        QCOMPARE(FileBytes(DataFolderPath(AppData())), QByteArray("not a folder"));
+        QCOMPARE(fileBytes(DataFolderPath(AppData())), QByteArray("not a folder"));
         QList<SavedHost> hosts;
         QList<SavedVM> vms;
         QCOMPARE(ReadMachines(AppData(), hosts, vms), ReadResult::Missing);
@@ -503,7 +488,7 @@ private Q_SLOTS:
             QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
         }
         QVERIFY(::chmod(QFile::encodeName(real).constData(), 0755) == 0);
-        const QByteArray before = FileBytes(DatabasePath(AppData()));
+        const QByteArray before = fileBytes(DatabasePath(AppData()));
 
         QCOMPARE(EnsureDataFolder(AppData()), used);
         QList<SavedHost> hosts;
@@ -516,9 +501,9 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(real).constData(), 0755) == 0);
         QCOMPARE(Write(AppData(), {}, {Machine(QStringLiteral("New"))}, SavedWindow{}),
                  used ? WriteResult::Ok : WriteResult::FolderFailed);
-        QCOMPARE(Mode(real), used ? 0700 : 0755);
+        QCOMPARE(modeOf(real), used ? 0700 : 0755);
         if (!used)
-            QCOMPARE(FileBytes(DatabasePath(AppData())), before);
+            QCOMPARE(fileBytes(DatabasePath(AppData())), before);
     }
 
     void readersNeverCreate_data()
