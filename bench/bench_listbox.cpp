@@ -1,5 +1,6 @@
 // Times the list with many machine rows: appending them one by one, then one heading sort.
 // Run by hand: QT_QPA_PLATFORM=offscreen ./bench_listbox
+#include "mainwindow/ListColumns.h"
 #include "toolkit/ListBox.h"
 
 #include <QApplication>
@@ -42,14 +43,14 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
 
-    ListBox list(4);
-    list.SetHeading(0, QStringLiteral(" "));
-    list.SetHeading(1, QStringLiteral("Virtual Machine"));
-    list.SetHeading(2, QStringLiteral("Path"));
-    list.SetHeading(3, QStringLiteral("Remote Host"));
+    ListBox list(MachineCell::Count);
+    list.SetHeading(MachineCell::Running, QStringLiteral(" "));
+    list.SetHeading(MachineCell::DisplayName, QStringLiteral("Virtual Machine"));
+    list.SetHeading(MachineCell::DisplayPath, QStringLiteral("Path"));
+    list.SetHeading(MachineCell::Host, QStringLiteral("Remote Host"));
     list.SetDragReorder(true);
     list.resize(398, 298);
-    list.PressHeader(3);
+    list.PressHeader(MachineCell::Host);
     list.show();
     if (!QTest::qWaitForWindowExposed(&list))
         return 1;
@@ -59,8 +60,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < RowCount; ++i) {
         list.AddRow(MachineRow(i));
         const int row = list.LastIndex();
-        list.SetCellTag(row, 1, QStringLiteral("m%1.vmx").arg(i));
-        list.SetCellTag(row, 2, QStringLiteral("/home/u/Virtual Machines/m%1.vmwarevm").arg(i));
+        list.SetCellTag(row, MachineCellTag::Name, QStringLiteral("m%1.vmx").arg(i));
+        list.SetCellTag(row, MachineCellTag::Path, QStringLiteral("/home/u/Virtual Machines/m%1.vmwarevm").arg(i));
         list.SetRowTag(row, QStringLiteral("-vp \"pw\"\x1e-gu \"user\""));
     }
     Report("AddRow x 5000 with 2 cell tags and a row tag", Milliseconds(timer));
@@ -70,7 +71,7 @@ int main(int argc, char **argv)
 
     list.SelectAll();
     timer.restart();
-    list.PressHeader(1);
+    list.PressHeader(MachineCell::DisplayName);
     Report("heading sort of 5000 rows, all selected (Virtual Machine)", Milliseconds(timer));
     timer.restart();
     Settle(list);
@@ -78,17 +79,17 @@ int main(int argc, char **argv)
 
     list.ClearSelection();
     timer.restart();
-    list.PressHeader(1);
+    list.PressHeader(MachineCell::DisplayName);
     Report("heading sort again, descending, none selected", Milliseconds(timer));
 
     // The process list: six columns, sorted by its numeric Id through the comparison hook.
-    ListBox processes(6);
+    ListBox processes(ProcessCell::Count);
     processes.resize(800, 298);
     processes.CompareRows = [&processes](int row1, int row2, int column, int &result) {
-        if (column != 0)
+        if (column != ProcessCell::Id)
             return false;
-        const double a = processes.Cell(row1, 0).toDouble();
-        const double b = processes.Cell(row2, 0).toDouble();
+        const double a = processes.Cell(row1, ProcessCell::Id).toDouble();
+        const double b = processes.Cell(row2, ProcessCell::Id).toDouble();
         result = a == b ? 0 : (a > b ? 1 : -1);
         return true;
     };
@@ -99,7 +100,7 @@ int main(int argc, char **argv)
     }
     Settle(processes);
     timer.restart();
-    processes.PressHeader(0);
+    processes.PressHeader(ProcessCell::Id);
     Report("process list: heading sort by numeric Id (CompareRows)", Milliseconds(timer));
 
     list.DeleteAllRows();

@@ -411,10 +411,10 @@ void TestPoller::listingValidity()
          {folder + "/B.vmwarevm", folder + "/B.vmwarevm/C.vmwarevm", folder + "/B.vmwarevm/B.vmx"}) {
         list()->AddRow({QString(), path.endsWith("/B.vmwarevm") ? QStringLiteral("bundle") : QStringLiteral("inner"),
                         folder, QString()});
-        list()->SetCellTag(list()->LastIndex(), 2, path);
+        list()->SetCellTag(list()->LastIndex(), MachineCellTag::Path, path);
     }
     list()->AddRow({QString(), QStringLiteral("ö"), folder, QString()});
-    list()->SetCellTag(list()->LastIndex(), 2, folder + QStringLiteral("/Ölberg.vmx"));
+    list()->SetCellTag(list()->LastIndex(), MachineCellTag::Path, folder + QStringLiteral("/Ölberg.vmx"));
     addHost("esxA");
     addRemote("esxA", "ra", false);
     farm->AddFault({.Command = registered ? "listregisteredvm" : "list",
@@ -468,7 +468,7 @@ void TestPoller::missingMarks()
     cycle();
     QCOMPARE(help(local), QStringList({"", "", ""}));
     QCOMPARE(repainted(local), QList<int>());
-    QCOMPARE(repainted(remote), QList<int>({0})); // the running dot only
+    QCOMPARE(repainted(remote), QList<int>({MachineCell::Running})); // the running dot only
 
     // Gone: the local file, and the remote registration (its dot stays until its running listing).
     QFile::remove(localPath("a"));
@@ -480,10 +480,10 @@ void TestPoller::missingMarks()
     cycle();
     QCOMPARE(list()->CellTag(local, MachineCellTag::Missing), QStringLiteral(" "));
     QCOMPARE(help(local), QStringList({Missing, Missing, ""}));
-    QCOMPARE(repainted(local), QList<int>({1, 2}));
+    QCOMPARE(repainted(local), QList<int>({MachineCell::DisplayName, MachineCell::DisplayPath}));
     QCOMPARE(list()->CellTag(remote, MachineCellTag::Missing), QStringLiteral(" "));
     QCOMPARE(help(remote), QStringList({Missing, Missing, Missing}));
-    QCOMPARE(repainted(remote), QList<int>({1, 2, 3}));
+    QCOMPARE(repainted(remote), QList<int>({MachineCell::DisplayName, MachineCell::DisplayPath, MachineCell::Host}));
     QCOMPARE(dots(), QStringList({"ra"}));
 
     // Still gone: nothing is touched, an error text put in meanwhile stays.
@@ -502,10 +502,10 @@ void TestPoller::missingMarks()
     cycle();
     QCOMPARE(list()->CellTag(local, MachineCellTag::Missing), QString());
     QCOMPARE(help(local), QStringList({"", "", ""}));
-    QCOMPARE(repainted(local), QList<int>({1, 2}));
+    QCOMPARE(repainted(local), QList<int>({MachineCell::DisplayName, MachineCell::DisplayPath}));
     QCOMPARE(list()->CellTag(remote, MachineCellTag::Missing), QString());
     QCOMPARE(help(remote), QStringList({"", "", ""}));
-    QCOMPARE(repainted(remote), QList<int>({1, 2, 3}));
+    QCOMPARE(repainted(remote), QList<int>({MachineCell::DisplayName, MachineCell::DisplayPath, MachineCell::Host}));
 }
 
 void TestPoller::rowsChangedBetweenCycles()
@@ -830,13 +830,13 @@ void TestPoller::processRowsCarryTheMachine()
     waitIdle();
     QCOMPARE(processes()->ListCount(), 1);
     QStringList cells;
-    for (int column = 0; column < 6; ++column)
+    for (int column = 0; column < ProcessCell::Count; ++column)
         cells << processes()->Cell(0, column);
     QCOMPARE(cells, QStringList({"7", "root", "init", "ra", "[ds1] ra", "esxA"}));
     QCOMPARE(processes()->CellTag(0, ProcessCellTag::Name), QStringLiteral("ra.vmx"));
     QCOMPARE(processes()->CellTag(0, ProcessCellTag::Path), QStringLiteral("[ds1] ra/ra.vmx"));
     QCOMPARE(processes()->RowTag(0), list()->RowTag(r));
-    QCOMPARE(processes()->CellTag(0, 0), QString());
+    QCOMPARE(processes()->CellTag(0, ProcessCell::Id), QString());
 
     // A failed listing replaces any error text with its own printed text.
     farm->ClearFaults();
