@@ -17,11 +17,6 @@ const QString US(QChar(31));
 const QString VmRun = QStringLiteral("\"/opt/vm tools/vmrun\"");
 const QString DataFolder = QStringLiteral("/home/the user/.local/share/Zelquorn");
 
-QString Q(const QString &text, bool always = false)
-{
-    return Quoting::Quote(text, always);
-}
-
 // What the sheets store.
 QString hostOptions(const QString &type, const QString &host, const QString &port, const QString &login,
                     const QString &password)
@@ -29,17 +24,17 @@ QString hostOptions(const QString &type, const QString &host, const QString &por
     QString options = "-T " + type + " -h " + host;
     if (!port.isEmpty())
         options += " -P " + port;
-    return options + " -u " + Q(login) + " -p " + Q(password, true);
+    return options + " -u " + Quoting::Quote(login, false) + " -p " + Quoting::Quote(password, true);
 }
 
 QString rowTag(const QString &encryption, const QString &login, const QString &password)
 {
-    QString tag = encryption.isEmpty() ? QString() : "-vp " + Q(encryption, true);
+    QString tag = encryption.isEmpty() ? QString() : "-vp " + Quoting::Quote(encryption, true);
     tag += RS;
     if (!login.isEmpty())
-        tag += "-gu " + Q(login);
+        tag += "-gu " + Quoting::Quote(login, false);
     if (!password.isEmpty())
-        tag += US + "-gp " + Q(password, true);
+        tag += US + "-gp " + Quoting::Quote(password, true);
     return tag;
 }
 
@@ -364,7 +359,8 @@ private Q_SLOTS:
                                             .GuestPassword = secret});
         HostTable table;
         table.SetValue("esx1", hostOptions("esx", "esx1", "", secret, secret));
-        const VmrunCommandBuilder builder(Q(farm.LinkProgram("vm tools/vmrun")), &table, farm.Dir());
+        const VmrunCommandBuilder builder(Quoting::Quote(farm.LinkProgram("vm tools/vmrun"), false), &table,
+                                          farm.Dir());
 
         const VmrunCommand command = builder.ListProcesses({"esx1", path, rowTag(secret, secret, secret)});
         QVERIFY(command.Valid);
@@ -400,7 +396,7 @@ private Q_SLOTS:
         farm.AddHost("esx1", "esx", "root", "secret");
         farm.AddMachine("esx1", FakeMachine{.Path = remotePath, .Running = true, .GuestUser = "joe"});
         farm.AddMachine("", FakeMachine{.Path = localPath, .Running = true, .GuestUser = "joe"});
-        const VmrunCommandBuilder builder(Q(FakeVmrunFarm::Program()), &hosts, farm.Dir());
+        const VmrunCommandBuilder builder(Quoting::Quote(FakeVmrunFarm::Program(), false), &hosts, farm.Dir());
 
         // The import reads the path from the host's listing, exactly as listed.
         const Outcome listing = runCommand(builder.ListRegistered("esx1"));
@@ -441,9 +437,9 @@ private Q_SLOTS:
     void unquoteIsQuoteInverse()
     {
         QFETCH(QString, text);
-        QCOMPARE(Quoting::Unquote(Q(text)), text);
+        QCOMPARE(Quoting::Unquote(Quoting::Quote(text, false)), text);
         QString value;
-        QVERIFY(Quoting::UnquoteAlways(Q(text, true), value));
+        QVERIFY(Quoting::UnquoteAlways(Quoting::Quote(text, true), value));
         QCOMPARE(value, text);
     }
 };
