@@ -113,6 +113,8 @@ void TestProgramStart::lockFileLeftBehind_data()
     QTest::newRow("names no owner yet, made a moment ago") << "ownerless-new" << false;
     QTest::newRow("held by a running copy") << "running" << false;
     QTest::newRow("left by a killed copy") << "killed" << true;
+    // A copy on another computer that shares this home cannot be seen from here.
+    QTest::newRow("held on another computer") << "elsewhere" << false;
 }
 
 // Only a copy that can still be running keeps a start out; a lock that no one can hold any more is
@@ -129,14 +131,15 @@ void TestProgramStart::lockFileLeftBehind()
     QTimer stillWriting;
     if (lock == QLatin1String("running")) {
         QVERIFY(running.tryLock(0));
-    } else if (lock == QLatin1String("killed")) {
-        QProcess reaped; // its pid names no process any more
+    } else if (lock == QLatin1String("killed") || lock == QLatin1String("elsewhere")) {
+        QProcess reaped; // its pid names no process here any more
         reaped.start(QStringLiteral("/bin/true"), {});
         QVERIFY(reaped.waitForStarted());
         const qint64 pid = reaped.processId();
         QVERIFY(reaped.waitForFinished());
         QVERIFY(unwritten.open(QIODevice::WriteOnly));
-        unwritten.write(QByteArray::number(pid) + "\nzelquorn\n\n");
+        const QByteArray host = lock == QLatin1String("elsewhere") ? "another-computer" : "";
+        unwritten.write(QByteArray::number(pid) + "\nzelquorn\n" + host + "\n");
         unwritten.close();
     } else {
         QVERIFY(unwritten.open(QIODevice::WriteOnly)); // made, and held open by its maker
