@@ -114,7 +114,8 @@ Services::HttpsAnswer getAndWait(Services &services, const QUrl &url, int limitM
 } // namespace
 
 // Geometry: the window's rectangle is its geometry() without the frame (menu bar and toolbar
-// included), which is also what the settings writer saves. Heights that the form is designed for
+// included), which is also what the settings writer saves and a restore sets; the place start-up
+// computes itself is the frame's. Heights that the form is designed for
 // (600) are those of the content area; the maximum size is held on the content area, so the
 // window's maximum is the content's plus the menu bar and toolbar.
 void Zelquorn_Window::Event_Open()
@@ -143,9 +144,9 @@ void Zelquorn_Window::Event_Open()
         const int height = ContentSize().height();
         if (2 * height < availableWidth - (fullWidth - availableWidth)) {
             ResizeContent(2 * height, height);
-            QRect rect = geometry();
-            rect.moveLeft((fullWidth - rect.width()) / 2);
-            setGeometry(rect);
+            // move() places the frame: placing the content at the top would leave the title bar
+            // above the screen, where the window can be neither seen nor dragged.
+            move((fullWidth - width()) / 2, screens.first().available.top());
         }
     }
 

@@ -170,6 +170,14 @@ void TestStartup::geometry_data()
 
     QTest::newRow("1440 wide, no dock: twice the height, centred")
         << wide << QRect() << false << 0 << QRect() << QSize(1200, 600) << false;
+    QTest::newRow("available area from the screen's top")
+        << Screens{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)} << QRect() << false << 0 << QRect()
+        << QSize(1200, 600) << false;
+    QTest::newRow("available area below a bar of 30") << Screens{QRect(0, 0, 1440, 900), QRect(0, 30, 1440, 870)}
+                                                      << QRect() << false << 0 << QRect() << QSize(1200, 600) << false;
+    QTest::newRow("saved rectangle that does not fit, below a bar of 30")
+        << Screens{QRect(0, 0, 1440, 900), QRect(0, 30, 1440, 870)} << QRect(100, 30, 1000, 700) << false << 0
+        << QRect(120, -1, 1200, -1) << QSize(1200, 600) << false;
     QTest::newRow("1440 wide, dock of 100 at the side")
         << dockLeft100 << QRect() << false << 0 << QRect() << QSize(1200, 600) << false;
     QTest::newRow("1440 wide, dock of 150 at the side keeps the width")
@@ -234,14 +242,22 @@ void TestStartup::geometry()
     if (content.isValid())
         QCOMPARE(window->ContentSize(), content);
     const QRect actual = window->geometry();
-    if (expected.isNull()) {
-        // Twice the height on a wide screen stands centred across screen 0.
-        if (content.width() == 1200)
-            QCOMPARE(actual.x(), (services->screenList.first().geometry.width() - 1200) / 2);
+    if (expected.isNull() && content.width() == 1200) // twice the height stands centred across screen 0
+        expected = QRect((services->screenList.first().geometry.width() - 1200) / 2, -1, 1200, -1);
+    if (expected.isNull())
         return;
-    }
-    if (expected.height() == -1) { // only left and width given: the saved rectangle was not taken
-        QCOMPARE(actual.x(), expected.x());
+    if (expected.height() == -1) { // only left and width given: start-up's own place, not a saved one
+        // What is placed is the frame, title bar included: it stands inside screen 0's available
+        // area, with its top at that area's top.
+        const QRect frame = window->frameGeometry();
+        const QRect available = services->screenList.first().available;
+        QCOMPARE(frame.y(), available.y());
+        QCOMPARE(frame.x(), expected.x());
+        QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())));
         QCOMPARE(actual.width(), expected.width());
         return;
     }
@@ -292,9 +308,9 @@ void TestStartup::savedRectangleAtTheLimits()
         // The offscreen platform nudges a window left of the origin; top and size say it was taken.
         QCOMPARE(actual.y(), top);
         QCOMPARE(actual.size(), QSize(width, height).expandedTo(window->minimumSize()));
-    } else { // the computed place: twice the height, centred across the first screen
+    } else { // the computed place: twice the height; the frame at the centred left and the available top
         QCOMPARE(window->ContentSize(), QSize(1200, 600));
-        QCOMPARE(actual.x(), 360);
+        QCOMPARE(window->frameGeometry().topLeft(), QPoint(360, 27));
     }
 }
 
