@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 void Zelquorn_Window::ShowWindow(QDialog *dialog)
 {
@@ -20,8 +22,17 @@ void Zelquorn_Window::ShowWindow(QDialog *dialog)
         }
     }
     if (defaultButton) {
-        // The caption is shown as it stands: an "&" is no keyboard shortcut marker here.
-        QString caption = app->Command_String;
+        // A caption wider than the button would lose both ends; its beginning tells the machine, so
+        // only its end goes. The "&" is no keyboard shortcut marker here.
+        defaultButton->ensurePolished();
+        QStyleOptionButton option;
+        option.initFrom(defaultButton);
+        option.features = QStyleOptionButton::DefaultButton;
+        if (defaultButton->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        const int textWidth =
+            defaultButton->style()->subElementRect(QStyle::SE_PushButtonContents, &option, defaultButton).width();
+        QString caption = option.fontMetrics.elidedText(app->Command_String, Qt::ElideRight, textWidth);
         caption.replace(QLatin1Char('&'), QLatin1String("&&"));
         defaultButton->setText(caption);
         defaultButton->setFocus();

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void frame_data();
     void frame();
     void showWindowRunsARealModalLoop();
+    void captionIsShownAsItStands_data();
     void captionIsShownAsItStands();
     void fieldsDropControlCharacters_data();
     void fieldsDropControlCharacters();
@@ -272,15 +273,36 @@ void TestSheets::showWindowRunsARealModalLoop()
     QCOMPARE(s->dialogsShown, QStringList{"Run_Window"});
 }
 
+void TestSheets::captionIsShownAsItStands_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("fits") << "Tom & Jerry" << true;
+    QTest::newRow("wider than the button")
+        << "Tom & Jerry (This is a rather long display name for a virtual machine used by the quality assurance team)"
+        << false;
+}
+
+// A caption too wide for the button keeps its beginning, which tells the machine, and loses its end.
 void TestSheets::captionIsShownAsItStands()
 {
+    QFETCH(QString, caption);
+    QFETCH(bool, fits);
     Run_Window *sheet = Run_Window::instance();
-    app->Command_String = QStringLiteral("Tom & Jerry");
+    app->Command_String = caption;
     s->dialogHandlers.enqueue([](QDialog &) { return int(QDialog::Rejected); });
     window->ShowWindow(sheet);
     QPushButton *ok = sheet->My_PushButton(0);
+    QCOMPARE(app->Command_String, caption);
     QVERIFY(ok->shortcut().isEmpty()); // no keyboard shortcut made from the "&"
-    QCOMPARE(ok->text().replace(QLatin1String("&&"), QLatin1String("&")), app->Command_String);
+    const QString shown = ok->text().replace(QLatin1String("&&"), QLatin1String("&"));
+    if (fits) {
+        QCOMPARE(shown, caption);
+        return;
+    }
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && caption.startsWith(shown.chopped(1)), qPrintable(shown));
+    const int width = ok->fontMetrics().horizontalAdvance(shown);
+    QVERIFY2(width < ok->width() && width > ok->width() / 2, qPrintable(QString::number(width)));
 }
 
 void TestSheets::fieldsDropControlCharacters_data()
