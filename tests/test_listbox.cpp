@@ -5,10 +5,14 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
 #include <memory>
@@ -88,6 +92,7 @@ private Q_SLOTS:
     void dragDisabledRejectsRowDrops();
     void removeRowsAndLastIndex();
     void fileDrops();
+    void toolTipIsPlainText_data();
     void toolTipIsPlainText();
     void paintHooksShadeRowsAndEmptyArea();
     void userInput();
@@ -373,19 +378,51 @@ void TestListBox::fileDrops()
     QCOMPARE(list.ListCount(), 0);
 }
 
+void TestListBox::toolTipIsPlainText_data()
+{
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<bool>("wraps");
+    QTest::newRow("markup, two lines, double blank") << "<b>Not bold</b> & \"quoted\"\nsecond  line" << false;
+    QTest::newRow("a capture's error")
+        << "Error: The encryption password is incorrect.\nError:  The virtual machine cannot be found." << false;
+    QTest::newRow("a line wider than half the screen")
+        << "Error: " + QString("The guest did not answer in time. ").repeated(20) + "\nlast line" << true;
+}
+
+// The tip is rich text, so that a help tag that looks like markup shows as it stands; Qt lays rich
+// text out in a narrow column unless told otherwise. Laid out as the tool tip does (adjustSize), each
+// line keeps its natural width and only a line wider than about half the screen wraps.
 void TestListBox::toolTipIsPlainText()
 {
+    QFETCH(QString, help);
+    QFETCH(bool, wraps);
     ListBox list(2);
     list.AddRow({"a", "b"});
-    const QString help = "<b>Not bold</b> & \"quoted\"\nsecond  line";
     list.SetCellHelpTag(0, 1, help);
     const QAbstractItemModel *model = list.View()->model();
     QVERIFY(!model->data(model->index(0, 0), Qt::ToolTipRole).isValid());
     const QString tip = model->data(model->index(0, 1), Qt::ToolTipRole).toString();
     QVERIFY(Qt::mightBeRichText(tip));
     QTextDocument document;
+    document.setDefaultFont(QToolTip::font());
     document.setHtml(tip);
-    QCOMPARE(document.toPlainText(), help);
+    const QString plain = document.toPlainText(); // a table stands between two empty blocks
+    QVERIFY2(plain == help || plain == QLatin1Char('\n') + help + QLatin1Char('\n'), qPrintable(plain));
+
+    document.adjustSize();
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        lines += block.text().isEmpty() ? 0 : block.layout()->lineCount();
+    const int helpLines = int(help.count(QLatin1Char('\n'))) + 1;
+    const qreal halfScreen = list.screen()->availableGeometry().width() / 2.0;
+    const qreal width = document.idealWidth() - 2 * document.documentMargin();
+    QVERIFY2(width <= halfScreen, qPrintable(QString::number(width)));
+    if (wraps) {
+        QVERIFY2(lines > helpLines, qPrintable(QString::number(lines)));
+        QVERIFY2(width >= 0.9 * halfScreen, qPrintable(QString::number(width)));
+    } else {
+        QCOMPARE(lines, helpLines);
+    }
 }
 
 void TestListBox::paintHooksShadeRowsAndEmptyArea()

@@ -13,9 +13,11 @@
 #include <QPainter>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -53,6 +55,25 @@ void SetTagAt(QStringList &tags, int columns, int column, const QString &value)
     tags[column] = value;
 }
 
+// A tool tip that looks like markup would be rendered as such; escaping keeps the text as it is.
+// Qt lays rich text out in a narrow column; here the lines keep their natural width, and only when
+// one is wider than half the screen do they wrap, at that width.
+QString ToolTipHtml(const QString &help, const QWidget *widget)
+{
+    const QScreen *screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+    const int wrapWidth = screen ? screen->availableGeometry().width() / 2 : 0;
+    const QFontMetrics metrics(QToolTip::font());
+    int widest = 0;
+    for (const QString &line : help.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QString text = help.toHtmlEscaped();
+    if (widest <= wrapWidth)
+        return QStringLiteral("<p style='white-space:pre'>") + text + QStringLiteral("</p>");
+    return QStringLiteral("<table width='%1' cellspacing='0' cellpadding='0'><tr><td style='white-space:pre-wrap'>")
+               .arg(wrapWidth) +
+           text + QStringLiteral("</td></tr></table>");
+}
+
 class ListModel : public QAbstractTableModel
 {
 public:
@@ -80,8 +101,7 @@ public:
             const QString help = TagAt(row.helpTags, index.column());
             if (help.isEmpty())
                 return QVariant();
-            // A tool tip that looks like markup would be rendered as such; escaping keeps the text as it is.
-            return QStringLiteral("<p style='white-space:pre-wrap'>") + help.toHtmlEscaped() + QStringLiteral("</p>");
+            return ToolTipHtml(help, qobject_cast<const QWidget *>(QObject::parent()));
         }
         return QVariant();
     }
