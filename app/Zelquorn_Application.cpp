@@ -14,13 +14,12 @@
 #include "toolkit/Services.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-
-#include <QDateTime>
 
 #include <sys/stat.h>
 #include <syslog.h>
