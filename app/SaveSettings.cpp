@@ -6,8 +6,6 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/Services.h"
 
-#include <QFileInfo>
-
 void Zelquorn_Application::SaveSettings()
 {
     // The machine list is the store of machines: without the window there is nothing of this run
@@ -30,8 +28,7 @@ void Zelquorn_Application::SaveSettings()
     }
     // Nothing was read at start: a settings file there now is one this run never saw (or another
     // copy's, started while this one held no lock), and it stays.
-    const QFileInfo file(SettingsDatabase::DatabasePath(services_.appDataFolder()));
-    if (folderFailedAtStart_ && (file.exists() || file.isSymLink())) {
+    if (folderFailedAtStart_ && SettingsDatabase::DatabaseExists(services_.appDataFolder())) {
         MessageBox(folderFailure, true);
         return;
     }

@@ -225,6 +225,12 @@ QString LockPath(const QString &appDataFolder)
         .filePath(QString::fromLatin1(BuildConfig::AppId) + QStringLiteral(".lock"));
 }
 
+bool DatabaseExists(const QString &appDataFolder)
+{
+    const QFileInfo file(DatabasePath(appDataFolder));
+    return file.exists() || file.isSymLink();
+}
+
 QString CapturePathIn(const QString &dataFolder)
 {
     return QDir(dataFolder).filePath(QStringLiteral("Vistrel.png"));
@@ -286,7 +292,7 @@ WriteResult Write(const QString &appDataFolder, const QList<SavedHost> &hosts, c
     const QString path = DatabasePath(appDataFolder);
     const QByteArray nativePath = QFile::encodeName(path);
     bool created = false;
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+    if (!DatabaseExists(appDataFolder)) {
         // Made here with 0600 so the credentials are never readable by others, not even for a moment.
         const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)

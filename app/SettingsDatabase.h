@@ -51,6 +51,8 @@ QString DataFolderPath(const QString &appDataFolder);
 QString DatabasePath(const QString &appDataFolder);
 // The single-instance lock, beside the file it guards; named after the application identifier.
 QString LockPath(const QString &appDataFolder);
+// Something, a file or a link, stands where the settings file goes.
+bool DatabaseExists(const QString &appDataFolder);
 // "Vistrel.png", where vmrun writes the screen captures; this one takes the data folder itself.
 QString CapturePathIn(const QString &dataFolder);
 

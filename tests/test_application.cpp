@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -205,16 +204,8 @@ void TestApplication::secondInstanceQuitsAndLeavesTheLock()
 void TestApplication::staleLockOfDeadProcessDoesNotBlock()
 {
     TestServices services;
-    QProcess reaped; // its pid names no process any more
-    reaped.start(QStringLiteral("/bin/true"), {});
-    QVERIFY(reaped.waitForStarted());
-    const qint64 pid = reaped.processId();
-    QVERIFY(reaped.waitForFinished());
     QVERIFY(QDir().mkpath(SettingsDatabase::DataFolderPath(services.appData)));
-    QFile lock(SettingsDatabase::LockPath(services.appData));
-    QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(pid) + "\nzelquorn\n\n");
-    lock.close();
+    QVERIFY(writeLockOfEndedProcess(SettingsDatabase::LockPath(services.appData)));
 
     Zelquorn_Application app(services);
     app.Event_Open();

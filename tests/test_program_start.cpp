@@ -132,15 +132,8 @@ void TestProgramStart::lockFileLeftBehind()
     if (lock == QLatin1String("running")) {
         QVERIFY(running.tryLock(0));
     } else if (lock == QLatin1String("killed") || lock == QLatin1String("elsewhere")) {
-        QProcess reaped; // its pid names no process here any more
-        reaped.start(QStringLiteral("/bin/true"), {});
-        QVERIFY(reaped.waitForStarted());
-        const qint64 pid = reaped.processId();
-        QVERIFY(reaped.waitForFinished());
-        QVERIFY(unwritten.open(QIODevice::WriteOnly));
         const QByteArray host = lock == QLatin1String("elsewhere") ? "another-computer" : "";
-        unwritten.write(QByteArray::number(pid) + "\nzelquorn\n" + host + "\n");
-        unwritten.close();
+        QVERIFY(writeLockOfEndedProcess(folders.Lock(), host));
     } else {
         QVERIFY(unwritten.open(QIODevice::WriteOnly)); // made, and held open by its maker
         if (lock == QLatin1String("ownerless-old")) {

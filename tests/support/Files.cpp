@@ -1,6 +1,7 @@
 #include "support/Files.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -14,4 +15,17 @@ int modeOf(const QString &path)
 {
     struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+bool writeLockOfEndedProcess(const QString &path, const QByteArray &host)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"), {});
+    if (!ended.waitForStarted())
+        return false;
+    const qint64 pid = ended.processId();
+    if (!ended.waitForFinished())
+        return false;
+    QFile lock(path);
+    return lock.open(QIODevice::WriteOnly) && lock.write(QByteArray::number(pid) + "\nzelquorn\n" + host + "\n") > 0;
 }

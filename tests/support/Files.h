@@ -9,3 +9,6 @@
 QByteArray fileBytes(const QString &path);
 // The permission bits (07777), following a link; -1 when there is nothing at path.
 int modeOf(const QString &path);
+// A lock file in Qt's form whose owner is a process that has ended: it names no process here any
+// more. With a host, it names that computer instead of this one.
+bool writeLockOfEndedProcess(const QString &path, const QByteArray &host = QByteArray());
