@@ -54,6 +54,7 @@ class TestProgramStart : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init();
     void lockThatCannotBeMade_data();
     void lockThatCannotBeMade();
     void lockFileLeftBehind_data();
@@ -61,6 +62,11 @@ private Q_SLOTS:
     void ownFolderOfAnyMode_data();
     void ownFolderOfAnyMode();
 };
+
+void TestProgramStart::init()
+{
+    SKIP_WHERE_VMRUN_IS_INSTALLED();
+}
 
 void TestProgramStart::lockThatCannotBeMade_data()
 {

@@ -157,6 +157,7 @@ void TestSessionEnd::signalSavesAndReleasesTheLock_data()
 // its splash, with the machine of its first scan in the list.
 void TestSessionEnd::signalSavesAndReleasesTheLock()
 {
+    SKIP_WHERE_VMRUN_IS_INSTALLED();
     QFETCH(int, signal);
     ProgramFolders folders;
     QProcess child;
@@ -171,6 +172,7 @@ void TestSessionEnd::signalSavesAndReleasesTheLock()
 // shutdown sends SIGTERM: the configuration saved before is not replaced by this run's.
 void TestSessionEnd::signalAfterShiftStartKeepsTheFile()
 {
+    SKIP_WHERE_VMRUN_IS_INSTALLED();
     ProgramFolders folders;
     saveEarlierRun(folders.data);
     const QString db = SettingsDatabase::DatabasePath(folders.data);
@@ -191,6 +193,7 @@ void TestSessionEnd::signalAfterShiftStartKeepsTheFile()
 // folder) finds the lock of the running copy, as both use the same settings file.
 void TestSessionEnd::copyOfAnotherSessionQuitsAtStart()
 {
+    SKIP_WHERE_VMRUN_IS_INSTALLED();
     ProgramFolders folders;
     QProcess first;
     QVERIFY(folders.Start(first, folders.dir.filePath(QStringLiteral("runtime-desktop"))));

@@ -1,6 +1,7 @@
 #include "support/ProgramFolders.h"
 
 #include "app/SettingsDatabase.h"
+#include "toolkit/Services.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,14 @@ bool ProgramFolders::Start(QProcess &child, const QString &runtime, const QStrin
         child.setChildProcessModifier(childSetUp);
     child.start(program, {});
     return child.waitForStarted();
+}
+
+QString installedVmrun()
+{
+    for (const QString &candidate : ProductionServices().vmrunCandidates())
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    return QString();
 }
 
 QString ProgramFolders::Lock() const

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 
 // The real program as a child process, in folders of its own: a home whose documents folder holds
@@ -24,6 +25,19 @@ public:
     QString program;                  // the program started; the build's own unless a test copies it elsewhere
     std::function<void()> childSetUp; // runs in the child before the program does
 };
+
+// The first of the program's own vmrun paths where something stands; "" when none does.
+QString installedVmrun();
+
+// A child looks for vmrun at the program's own paths, which a test cannot move: where a vmrun is
+// installed there, the child would run it, and what the test sees would depend on this computer.
+#define SKIP_WHERE_VMRUN_IS_INSTALLED()                                                                                \
+    do {                                                                                                               \
+        const QString installed = installedVmrun();                                                                    \
+        if (!installed.isEmpty())                                                                                      \
+            QSKIP(                                                                                                     \
+                qPrintable(QStringLiteral("a vmrun is installed at %1, which the program would run").arg(installed))); \
+    } while (false)
 
 // What an earlier run saved: one host and one machine ("Old").
 void saveEarlierRun(const QString &appData);
