@@ -15,7 +15,6 @@
 #include <QTimer>
 
 #include <csignal>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -23,16 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Sets a file's modification time to this many seconds before now.
-bool setAge(const QString &path, int seconds)
-{
-    struct timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds;
-    times[1] = times[0];
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
 
 // The lock file names this process as its owner.
 bool lockedBy(const ProgramFolders &folders, qint64 pid)
@@ -117,14 +106,15 @@ void TestProgramStart::lockFileLeftBehind_data()
     QTest::addColumn<bool>("comesUp");
     QTest::newRow("names no owner, an hour old") << "ownerless-old" << true;
     QTest::newRow("names no owner yet, made a moment ago") << "ownerless-new" << false;
-    QTest::newRow("held by a running copy") << "running" << false;
+    QTest::newRow("held by a running copy, an hour old") << "running" << false;
     QTest::newRow("left by a killed copy") << "killed" << true;
     // A copy on another computer that shares this home cannot be seen from here.
-    QTest::newRow("held on another computer") << "elsewhere" << false;
+    QTest::newRow("held on another computer, an hour old") << "elsewhere" << false;
+    QTest::newRow("names no owner, an hour old, while another start removes it") << "removing" << false;
 }
 
-// Only a copy that can still be running keeps a start out; a lock that no one can hold any more is
-// replaced, and the run saves as usual.
+// Only a copy that can still be running keeps a start out, however old its lock file; a lock that no
+// one can hold any more is replaced, and the run saves as usual.
 void TestProgramStart::lockFileLeftBehind()
 {
     QFETCH(QString, lock);
@@ -133,6 +123,7 @@ void TestProgramStart::lockFileLeftBehind()
     QVERIFY(QDir().mkpath(SettingsDatabase::DataFolderPath(folders.data)));
 
     QLockFile running(folders.Lock());
+    QLockFile removal(folders.Lock() + QStringLiteral(".rmlock"));
     QFile unwritten(folders.Lock());
     QTimer stillWriting;
     if (lock == QLatin1String("running")) {
@@ -142,15 +133,19 @@ void TestProgramStart::lockFileLeftBehind()
         QVERIFY(writeLockOfEndedProcess(folders.Lock(), host));
     } else {
         QVERIFY(unwritten.open(QIODevice::WriteOnly)); // made, and held open by its maker
-        if (lock == QLatin1String("ownerless-old")) {
-            unwritten.close();
-            QVERIFY(setAge(folders.Lock(), 3600));
-        } else {
+        if (lock == QLatin1String("ownerless-new")) {
             // Made a moment ago, whenever the child looks, however slowly it starts.
             QObject::connect(&stillWriting, &QTimer::timeout, [&folders] { setAge(folders.Lock(), 0); });
             stillWriting.start(200);
+        } else {
+            unwritten.close();
         }
+        if (lock == QLatin1String("removing"))
+            QVERIFY(removal.tryLock(0));
     }
+    // Old enough that age alone keeps nobody out: only the owner named in it can.
+    if (lock != QLatin1String("ownerless-new"))
+        QVERIFY(setAge(folders.Lock(), 3600));
 
     QProcess child;
     QVERIFY(folders.Start(child, folders.dir.filePath(QStringLiteral("runtime"))));
@@ -161,6 +156,8 @@ void TestProgramStart::lockFileLeftBehind()
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(!QFileInfo::exists(folders.Database())); // it wrote nothing
         QVERIFY(QFileInfo::exists(folders.Lock()));      // and left the lock to its owner
+        if (lock == QLatin1String("removing"))
+            QCOMPARE(fileBytes(folders.Lock()), QByteArray()); // nor made it its own
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!isRunning(child) || lockedBy(folders, pid), 30000);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 QByteArray fileBytes(const QString &path)
@@ -28,4 +30,13 @@ bool writeLockOfEndedProcess(const QString &path, const QByteArray &host)
         return false;
     QFile lock(path);
     return lock.open(QIODevice::WriteOnly) && lock.write(QByteArray::number(pid) + "\nzelquorn\n" + host + "\n") > 0;
+}
+
+bool setAge(const QString &path, int seconds)
+{
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// What a test reads of a file as it stands on disk.
+// What a test reads of a file as it stands on disk, and makes of one.
 
 // The whole content; empty when the file cannot be read.
 QByteArray fileBytes(const QString &path);
@@ -12,3 +12,5 @@ int modeOf(const QString &path);
 // A lock file in Qt's form whose owner is a process that has ended: it names no process here any
 // more. With a host, it names that computer instead of this one.
 bool writeLockOfEndedProcess(const QString &path, const QByteArray &host = QByteArray());
+// Sets a file's modification time (and access time) to this many seconds before now.
+bool setAge(const QString &path, int seconds);
