@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -54,21 +55,36 @@ namespace {
 // one whose owner is still writing it.
 constexpr qint64 OwnerWritingMs = 5000;
 
-bool isPlainFile(const QString &path)
+// A copy that quits, or another start that removes a stale file, can take the lock file away between
+// two looks at it. Each time that happens the lock is tried again, but not for ever.
+constexpr int LockTries = 3;
+
+// What stands at a path, without following a link.
+struct Look
+{
+    enum Kind { Gone, PlainFile, Other } kind = Other;
+    qint64 ageMs = 0;
+};
+
+Look lookAt(const QString &path)
 {
     struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {errno == ENOENT ? Look::Gone : Look::Other, 0};
+    if (!S_ISREG(info.st_mode))
+        return {Look::Other, 0};
+    const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return {Look::PlainFile, QDateTime::currentMSecsSinceEpoch() - modifiedMs};
 }
 
-// A lock file that names no owner and is too old for one still being written.
-bool isOwnerlessAndOld(const QLockFile &lock)
+// A lock file seen at this look that a copy can still hold: Qt has already removed one whose owner
+// it could read and that no longer runs here, so one it can read is held by a running copy, here or
+// on another computer sharing this home. One that names no owner may still be being written.
+bool mayBeHeld(const QLockFile &lock, const Look &look)
 {
     qint64 pid = 0;
     QString host, program;
-    if (lock.getLockInfo(&pid, &host, &program))
-        return false;
-    const QDateTime modified = QFileInfo(lock.fileName()).lastModified();
-    return modified.isValid() && qAbs(modified.msecsTo(QDateTime::currentDateTime())) >= OwnerWritingMs;
+    return lock.getLockInfo(&pid, &host, &program) || qAbs(look.ageMs) < OwnerWritingMs;
 }
 
 } // namespace
@@ -76,26 +92,51 @@ bool isOwnerlessAndOld(const QLockFile &lock)
 Zelquorn_Application::LockResult Zelquorn_Application::TakeLock()
 {
     const QString path = SettingsDatabase::LockPath(services_.appDataFolder());
+    const QString removalPath = path + QStringLiteral(".rmlock");
     My_Mutex = std::make_unique<QLockFile>(path);
     // Never stale by age alone: the lock is held for a whole run.
     My_Mutex->setStaleLockTime(0);
-    if (My_Mutex->tryLock(0))
-        return LockResult::Taken;
-    // Qt has already removed a lock whose owner it could read and that no longer runs here; one it
-    // can read is held by a running copy, here or on another computer sharing this home.
-    if (My_Mutex->error() != QLockFile::LockFailedError || !isPlainFile(path))
-        return LockResult::Failed;
-    if (!isOwnerlessAndOld(*My_Mutex))
-        return LockResult::HeldByAnother;
-    // Two starts must not both remove it: the later one would remove the new lock of the other.
-    QLockFile removal(path + QStringLiteral(".rmlock"));
-    if (!removal.tryLock(0))
-        return removal.error() == QLockFile::LockFailedError ? LockResult::HeldByAnother : LockResult::Failed;
-    if (isOwnerlessAndOld(*My_Mutex) && !My_Mutex->removeStaleLockFile())
-        return LockResult::Failed;
-    if (My_Mutex->tryLock(0))
-        return LockResult::Taken;
-    return My_Mutex->error() == QLockFile::LockFailedError ? LockResult::HeldByAnother : LockResult::Failed;
+    for (int tries = 0; tries < LockTries; ++tries) {
+        if (My_Mutex->tryLock(0))
+            return LockResult::Taken;
+        if (My_Mutex->error() != QLockFile::LockFailedError)
+            return LockResult::Failed;
+        // Anything but a plain file at the lock or at its removal lock can never be taken or removed.
+        const Look look = lookAt(path);
+        if (look.kind == Look::Gone)
+            continue;
+        if (look.kind == Look::Other || lookAt(removalPath).kind == Look::Other)
+            return LockResult::Failed;
+        if (mayBeHeld(*My_Mutex, look))
+            return LockResult::HeldByAnother;
+
+        // Two starts must not both remove it: the later one would remove the new lock of the other.
+        QLockFile removal(removalPath);
+        if (!removal.tryLock(0)) {
+            if (removal.error() != QLockFile::LockFailedError)
+                return LockResult::Failed;
+            const Look removing = lookAt(removalPath);
+            if (removing.kind == Look::Gone)
+                continue;
+            // Held by a start that is removing the stale file and will take the lock.
+            return removing.kind == Look::PlainFile ? LockResult::HeldByAnother : LockResult::Failed;
+        }
+        const Look again = lookAt(path);
+        if (again.kind == Look::Other)
+            return LockResult::Failed;
+        if (again.kind == Look::PlainFile) {
+            if (mayBeHeld(*My_Mutex, again))
+                return LockResult::HeldByAnother;
+            if (!My_Mutex->removeStaleLockFile() && lookAt(path).kind != Look::Gone)
+                return LockResult::Failed;
+        }
+        if (My_Mutex->tryLock(0))
+            return LockResult::Taken;
+        if (My_Mutex->error() != QLockFile::LockFailedError)
+            return LockResult::Failed;
+    }
+    // The lock keeps coming and going: other copies are starting and quitting.
+    return LockResult::HeldByAnother;
 }
 
 void Zelquorn_Application::Event_Open()

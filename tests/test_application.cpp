@@ -71,6 +71,8 @@ void TestApplication::startUp_data()
     QTest::newRow("data folder cannot be created") << "data-blocked" << true << 0 << true << false;
     QTest::newRow("data folder is a link") << "data-link" << true << 0 << true << false;
     QTest::newRow("lock cannot be made: a folder in its place") << "lock-blocked" << true << 0 << true << false;
+    QTest::newRow("stale lock cannot be removed: a folder at its removal lock")
+        << "lock-removal-blocked" << true << 0 << true << false;
     QTest::newRow("shift held") << "both" << true << 0 << false << true;
 }
 
@@ -116,8 +118,18 @@ void TestApplication::startUp()
     if (layout == QLatin1String("data-blocked"))
         touch(dataFolder); // a file where the folder should be
     const QString lock = SettingsDatabase::LockPath(services.appData);
+    const QString removal = lock + QStringLiteral(".rmlock");
     if (layout == QLatin1String("lock-blocked"))
         QVERIFY(QDir().mkpath(lock));
+    if (layout == QLatin1String("lock-removal-blocked")) {
+        // An hour-old lock file that names no owner: stale, but only removable under the removal lock.
+        QVERIFY(QDir().mkpath(dataFolder));
+        QFile unwritten(lock);
+        QVERIFY(unwritten.open(QIODevice::WriteOnly));
+        unwritten.close();
+        QVERIFY(setAge(lock, 3600));
+        QVERIFY(QDir().mkpath(removal));
+    }
 
     Zelquorn_Application app(services);
     app.Event_Open();
@@ -128,7 +140,7 @@ void TestApplication::startUp()
     QCOMPARE(app.SelectedVM_Integer, -1);
     // The lock lives in the data folder; a folder that cannot be used holds none.
     QCOMPARE(app.My_Mutex && app.My_Mutex->isLocked(), !pauseForced);
-    QCOMPARE(QFileInfo(lock).isFile(), !pauseForced);
+    QCOMPARE(QFileInfo(lock).isFile(), !pauseForced || layout == QLatin1String("lock-removal-blocked"));
     QCOMPARE(app.FolderFailedAtStart(), pauseForced);
     QVERIFY(app.Host_Dictionary); // kept even without vmrun, so saved hosts survive
     QCOMPARE(app.Host_Dictionary->Count(), 0);
@@ -154,6 +166,9 @@ void TestApplication::startUp()
         } else if (layout == QLatin1String("lock-blocked")) {
             QCOMPARE(modeOf(dataFolder), 0700);
             QVERIFY(QFileInfo(lock).isDir());
+        } else if (layout == QLatin1String("lock-removal-blocked")) {
+            QCOMPARE(fileBytes(lock), QByteArray()); // neither removed nor taken
+            QVERIFY(QFileInfo(removal).isDir());
         } else {
             QVERIFY(QFileInfo(dataFolder).isFile());
         }

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void lockThatCannotBeMade();
     void lockFileLeftBehind_data();
     void lockFileLeftBehind();
+    void startWhileTheHolderQuits();
     void ownFolderOfAnyMode_data();
     void ownFolderOfAnyMode();
 };
@@ -62,6 +63,9 @@ void TestProgramStart::lockThatCannotBeMade_data()
     QTest::addColumn<QString>("cause");
     QTest::newRow("full disk") << "full";
     QTest::newRow("a folder where the lock file goes") << "folder";
+    // A lock file that no copy holds any more may be removed only under the removal lock.
+    QTest::newRow("a folder where the removal lock goes, over a lock that names no owner") << "removal-folder";
+    QTest::newRow("a folder where the removal lock goes, over a killed copy's lock") << "removal-folder-killed";
 }
 
 // The program comes up as with a data folder it cannot use, and the quit leaves the saved file as it
@@ -73,8 +77,18 @@ void TestProgramStart::lockThatCannotBeMade()
     saveEarlierRun(folders.data);
     const QByteArray before = fileBytes(folders.Database());
     QVERIFY(!before.isEmpty());
+    const QString removal = folders.Lock() + QStringLiteral(".rmlock");
     if (cause == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(folders.Lock()));
+    } else if (cause.startsWith(QLatin1String("removal-folder"))) {
+        if (cause.endsWith(QLatin1String("killed"))) {
+            QVERIFY(writeLockOfEndedProcess(folders.Lock()));
+        } else {
+            QFile unwritten(folders.Lock());
+            QVERIFY(unwritten.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(setAge(folders.Lock(), 3600));
+        QVERIFY(QDir().mkpath(removal));
     } else {
         // No file may grow: the lock file is made, but its owner cannot be written into it.
         struct rlimit noWrites;
@@ -98,6 +112,7 @@ void TestProgramStart::lockThatCannotBeMade()
         return;
     QCOMPARE(fileBytes(folders.Database()), before);
     QCOMPARE(QFileInfo(folders.Lock()).isDir(), cause == QLatin1String("folder"));
+    QCOMPARE(QFileInfo(removal).isDir(), cause.startsWith(QLatin1String("removal-folder")));
 }
 
 void TestProgramStart::lockFileLeftBehind_data()
@@ -167,6 +182,52 @@ void TestProgramStart::lockFileLeftBehind()
     if (QTest::currentTestFailed())
         return;
     expectScannedMachineSaved(folders);
+}
+
+// A start whose first try finds the lock of a running copy, which quits before the start looks at the
+// lock file again: the start takes the lock and reads what that copy saved, as if it had come a moment
+// later. The start is held at that look (a library loaded into it) until the copy has quit.
+void TestProgramStart::startWhileTheHolderQuits()
+{
+    ProgramFolders folders;
+    saveEarlierRun(folders.data);
+    QProcess first;
+    QVERIFY(folders.Start(first, folders.dir.filePath(QStringLiteral("runtime-first"))));
+    QTRY_VERIFY_WITH_TIMEOUT(first.state() != QProcess::Running || lockedBy(folders, first.processId()), 30000);
+    QVERIFY2(isRunning(first), "the first copy ended at start");
+
+    const QString held = folders.dir.filePath(QStringLiteral("held"));
+    folders.environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HOLD_AT_LOOK_LIBRARY));
+    folders.environment.insert(QStringLiteral("HOLD_AT_LOOK_PATH"), folders.Lock());
+    folders.environment.insert(QStringLiteral("HOLD_AT_LOOK_MARK"), held);
+    // A sanitized build checks that its runtime comes first among the loaded libraries.
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    folders.environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + (sanitizer.isEmpty() ? "" : ":") +
+                                                                   QStringLiteral("verify_asan_link_order=0"));
+    QProcess second;
+    QVERIFY(folders.Start(second, folders.dir.filePath(QStringLiteral("runtime-second"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(second) || QFileInfo::exists(held), 30000);
+    QVERIFY2(QFileInfo::exists(held), "the start was never held at its look at the lock file");
+
+    signalAndExpectCleanExit(first, SIGTERM);
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 pid = second.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(second) || lockedBy(folders, pid), 30000);
+    QVERIFY2(isRunning(second), "the start quit as a second copy");
+    QVERIFY2(lockedBy(folders, pid), "the start runs without the lock");
+    signalOnceLocked(second, folders, SIGTERM);
+    if (QTest::currentTestFailed())
+        return;
+
+    // What the first copy saved was read, and saved again.
+    QList<SavedHost> hosts;
+    QList<SavedVM> vms;
+    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts[0].Host, QStringLiteral("oldhost"));
+    QCOMPARE(vms.size(), 1);
+    QCOMPARE(vms[0].DisplayName, QStringLiteral("Old"));
 }
 
 void TestProgramStart::ownFolderOfAnyMode_data()

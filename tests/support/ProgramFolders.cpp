@@ -41,6 +41,8 @@ bool ProgramFolders::Start(QProcess &child, const QString &runtime, const QStrin
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), display);
     }
+    for (auto variable = environment.cbegin(); variable != environment.cend(); ++variable)
+        env.insert(variable.key(), variable.value());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (childSetUp)

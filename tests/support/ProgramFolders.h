@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -22,8 +23,9 @@ public:
 
     QTemporaryDir dir;
     QString home, data, bundle;
-    QString program;                  // the program started; the build's own unless a test copies it elsewhere
-    std::function<void()> childSetUp; // runs in the child before the program does
+    QString program;                     // the program started; the build's own unless a test copies it elsewhere
+    std::function<void()> childSetUp;    // runs in the child before the program does
+    QHash<QString, QString> environment; // further variables for the child
 };
 
 // The first of the program's own vmrun paths where something stands; "" when none does.
