@@ -142,8 +142,9 @@ Zelquorn_Application::LockResult Zelquorn_Application::TakeLock()
 void Zelquorn_Application::Event_Open()
 {
     // The lock guards the settings file, so it lives beside it: a runtime folder differs between a
-    // desktop session and su or ssh, the data folder does not. A lock that cannot be made leaves the
-    // folder as unusable as one that cannot be made: the quit takes the lock before it writes.
+    // desktop session and su or ssh, the data folder does not. When the lock cannot be made, the run
+    // goes on as with a data folder it cannot use: nothing is read, Pause is forced, and the quit
+    // takes the lock before it writes.
     bool folderFailed = !SettingsDatabase::EnsureDataFolder(services_.appDataFolder());
     if (!folderFailed) {
         switch (TakeLock()) {
