@@ -8,6 +8,7 @@
 #include "toolkit/ListBox.h"
 
 #include <QAction>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QMenu>
@@ -152,8 +153,8 @@ void TestStartup::geometry_data()
 {
     using Screens = QList<QRect>; // pairs: full area, available area
     QTest::addColumn<Screens>("screens");
-    QTest::addColumn<QRect>("saved"); // null: no saved window; -1 x 4: full screen
-    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QRect>("saved");     // null: no saved window; -1 x 4: full screen
+    QTest::addColumn<QString>("start");   // "", or what keeps the start from reading the saved place
     QTest::addColumn<int>("maximumFrom"); // screen whose available size becomes the window's maximum, -1: design
     QTest::addColumn<QRect>("expected");  // the window's rectangle; null: only its size is checked
     QTest::addColumn<QSize>("content");
@@ -169,47 +170,49 @@ void TestStartup::geometry_data()
                       QRect(1024, 0, 1920, 1050)};
 
     QTest::newRow("1440 wide, no dock: twice the height, centred")
-        << wide << QRect() << false << 0 << QRect() << QSize(1200, 600) << false;
-    QTest::newRow("available area from the screen's top")
-        << Screens{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)} << QRect() << false << 0 << QRect()
-        << QSize(1200, 600) << false;
+        << wide << QRect() << "" << 0 << QRect() << QSize(1200, 600) << false;
+    QTest::newRow("available area from the screen's top") << Screens{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)}
+                                                          << QRect() << "" << 0 << QRect() << QSize(1200, 600) << false;
     QTest::newRow("available area below a bar of 30") << Screens{QRect(0, 0, 1440, 900), QRect(0, 30, 1440, 870)}
-                                                      << QRect() << false << 0 << QRect() << QSize(1200, 600) << false;
+                                                      << QRect() << "" << 0 << QRect() << QSize(1200, 600) << false;
     QTest::newRow("saved rectangle that does not fit, below a bar of 30")
-        << Screens{QRect(0, 0, 1440, 900), QRect(0, 30, 1440, 870)} << QRect(100, 30, 1000, 700) << false << 0
+        << Screens{QRect(0, 0, 1440, 900), QRect(0, 30, 1440, 870)} << QRect(100, 30, 1000, 700) << "" << 0
         << QRect(120, -1, 1200, -1) << QSize(1200, 600) << false;
     QTest::newRow("1440 wide, dock of 100 at the side")
-        << dockLeft100 << QRect() << false << 0 << QRect() << QSize(1200, 600) << false;
+        << dockLeft100 << QRect() << "" << 0 << QRect() << QSize(1200, 600) << false;
     QTest::newRow("1440 wide, dock of 150 at the side keeps the width")
-        << dockLeft150 << QRect() << false << 0 << QRect() << QSize(800, 600) << false;
-    QTest::newRow("1024 wide keeps the width") << small << QRect() << false << 0 << QRect() << QSize(800, 600) << false;
+        << dockLeft150 << QRect() << "" << 0 << QRect() << QSize(800, 600) << false;
+    QTest::newRow("1024 wide keeps the width") << small << QRect() << "" << 0 << QRect() << QSize(800, 600) << false;
     QTest::newRow("screen no larger than the window: maximum stays")
-        << tiny << QRect() << false << -1 << QRect() << QSize(800, 600) << false;
+        << tiny << QRect() << "" << -1 << QRect() << QSize(800, 600) << false;
     QTest::newRow("saved rectangle that fits")
-        << hd << QRect(100, 100, 1000, 760) << false << 0 << QRect(100, 100, 1000, 760) << QSize() << false;
+        << hd << QRect(100, 100, 1000, 760) << "" << 0 << QRect(100, 100, 1000, 760) << QSize() << false;
     QTest::newRow("saved left edge on the available left edge")
-        << hd << QRect(0, 100, 1000, 760) << false << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
+        << hd << QRect(0, 100, 1000, 760) << "" << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
     QTest::newRow("saved top edge on the available top edge")
-        << hd << QRect(100, 27, 1000, 760) << false << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
+        << hd << QRect(100, 27, 1000, 760) << "" << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
     QTest::newRow("saved rectangle fills the available area")
-        << hd << QRect(0, 27, 1920, 1053) << false << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
+        << hd << QRect(0, 27, 1920, 1053) << "" << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
     QTest::newRow("saved rectangle reaching the right edge")
-        << hd << QRect(920, 100, 1000, 760) << false << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
+        << hd << QRect(920, 100, 1000, 760) << "" << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
     QTest::newRow("saved rectangle on the second screen")
-        << two << QRect(1100, 50, 1200, 800) << false << 1 << QRect(1100, 50, 1200, 800) << QSize() << false;
+        << two << QRect(1100, 50, 1200, 800) << "" << 1 << QRect(1100, 50, 1200, 800) << QSize() << false;
     QTest::newRow("-1 in only some columns is no full screen")
-        << hd << QRect(-1, -1, 1000, 760) << false << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
+        << hd << QRect(-1, -1, 1000, 760) << "" << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
     QTest::newRow("all four -1: full screen")
-        << hd << QRect(QPoint(-1, -1), QSize(-1, -1)) << false << 0 << QRect() << QSize() << true;
-    QTest::newRow("Shift held: saved geometry ignored")
-        << hd << QRect(100, 100, 1000, 760) << true << 0 << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
+        << hd << QRect(QPoint(-1, -1), QSize(-1, -1)) << "" << 0 << QRect() << QSize() << true;
+    QTest::newRow("lock cannot be made: saved geometry unread")
+        << hd << QRect(100, 100, 1000, 760) << "lock cannot be made" << 0 << QRect(360, -1, 1200, -1)
+        << QSize(1200, 600) << false;
+    QTest::newRow("Shift held: saved geometry ignored") << hd << QRect(100, 100, 1000, 760) << "Shift held" << 0
+                                                        << QRect(360, -1, 1200, -1) << QSize(1200, 600) << false;
 }
 
 void TestStartup::geometry()
 {
     QFETCH(QList<QRect>, screens);
     QFETCH(QRect, saved);
-    QFETCH(bool, shift);
+    QFETCH(QString, start);
     QFETCH(int, maximumFrom);
     QFETCH(QRect, expected);
     QFETCH(QSize, content);
@@ -218,11 +221,13 @@ void TestStartup::geometry()
     services->screenList.clear();
     for (int i = 0; i + 1 < screens.size(); i += 2)
         services->screenList.append({screens.at(i), screens.at(i + 1)});
-    services->shift = shift;
+    services->shift = start == QLatin1String("Shift held");
     if (!saved.isNull()) {
         const SavedWindow row{saved.x(), saved.y(), saved.width(), saved.height()};
         QCOMPARE(SettingsDatabase::Write(services->appData, {}, {}, row), SettingsDatabase::WriteResult::Ok);
     }
+    if (start == QLatin1String("lock cannot be made")) // a folder in its place: the run reads nothing
+        QVERIFY(QDir().mkpath(SettingsDatabase::LockPath(services->appData)));
     startApplication(true);
     window->Event_Open();
 
