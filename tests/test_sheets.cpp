@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -273,6 +275,23 @@ void TestSheets::showWindowRunsARealModalLoop()
     QCOMPARE(s->dialogsShown, QStringList{"Run_Window"});
 }
 
+namespace {
+// Where a push button draws its text: inside its frame and margins, as its style lays it out.
+QRect textArea(const QPushButton *button)
+{
+    struct Options : QPushButton
+    {
+        static void Of(const QPushButton *button, QStyleOptionButton *option)
+        {
+            (button->*&Options::initStyleOption)(option);
+        }
+    };
+    QStyleOptionButton option;
+    Options::Of(button, &option);
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+}
+} // namespace
+
 void TestSheets::captionIsShownAsItStands_data()
 {
     QTest::addColumn<QString>("caption");
@@ -283,26 +302,36 @@ void TestSheets::captionIsShownAsItStands_data()
         << false;
 }
 
-// A caption too wide for the button keeps its beginning, which tells the machine, and loses its end.
+// A caption too wide for the button keeps its beginning, which tells the machine, and loses its end:
+// what is left fits where the button draws its text, inside its frame and margins. The button is
+// shown at a span of widths wider than any character, so that at some width the whole button would
+// hold one character more than its text area.
 void TestSheets::captionIsShownAsItStands()
 {
     QFETCH(QString, caption);
     QFETCH(bool, fits);
     Run_Window *sheet = Run_Window::instance();
-    app->Command_String = caption;
-    s->dialogHandlers.enqueue([](QDialog &) { return int(QDialog::Rejected); });
-    window->ShowWindow(sheet);
     QPushButton *ok = sheet->My_PushButton(0);
-    QCOMPARE(app->Command_String, caption);
-    QVERIFY(ok->shortcut().isEmpty()); // no keyboard shortcut made from the "&"
-    const QString shown = ok->text().replace(QLatin1String("&&"), QLatin1String("&"));
-    if (fits) {
-        QCOMPARE(shown, caption);
-        return;
+    const int designed = ok->width();
+    app->Command_String = caption;
+    for (int extra = 0; extra < 24; ++extra) {
+        ok->resize(designed + extra, ok->height());
+        s->dialogHandlers.enqueue([](QDialog &) { return int(QDialog::Rejected); });
+        window->ShowWindow(sheet);
+        QCOMPARE(app->Command_String, caption);
+        QVERIFY(ok->shortcut().isEmpty()); // no keyboard shortcut made from the "&"
+        const QString shown = ok->text().replace(QLatin1String("&&"), QLatin1String("&"));
+        if (fits) {
+            QCOMPARE(shown, caption);
+            continue;
+        }
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && caption.startsWith(shown.chopped(1)), qPrintable(shown));
+        const int width = ok->fontMetrics().horizontalAdvance(shown);
+        const QRect area = textArea(ok);
+        QVERIFY2(area.width() < ok->width(), "the style gives the button no margin");
+        QVERIFY2(width <= area.width() && width > area.width() / 2,
+                 qPrintable(QStringLiteral("%1 wide in a text area of %2").arg(width).arg(area.width())));
     }
-    QVERIFY2(shown.endsWith(QChar(0x2026)) && caption.startsWith(shown.chopped(1)), qPrintable(shown));
-    const int width = ok->fontMetrics().horizontalAdvance(shown);
-    QVERIFY2(width < ok->width() && width > ok->width() / 2, qPrintable(QString::number(width)));
 }
 
 void TestSheets::fieldsDropControlCharacters_data()
