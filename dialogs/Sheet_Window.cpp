@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QValidator>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace {
 constexpr int LabelLeft = 20;
@@ -16,37 +18,127 @@ constexpr int LabelHeight = 20;
 constexpr int FieldHeight = 22;
 constexpr int ButtonHeight = 20;
 
-// Drops control characters as they arrive, typed, pasted or set: the row tag's separators (RS, US)
-// must never come from a field, and no other control character belongs in one. It also holds the
-// field's limit, so that only the characters kept count towards it; like the line edit's own limit,
-// it keeps the start of what was just put in.
+// What a field keeps of its text: no control character, since the row tag's separators (RS, US) must
+// never come from a field and no other belongs in one, and at most limit characters, counting only
+// those kept. Like the line edit's own limit, it keeps the start of what was just put in.
+void keepAllowed(QString &text, int &pos, int limit)
+{
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 || c == 0x7F) {
+            text.remove(i, 1);
+            if (i < pos)
+                --pos;
+        }
+    }
+    if (text.size() > limit) {
+        const int cut = int(qMin<qsizetype>(text.size() - limit, pos));
+        text.remove(pos - cut, cut);
+        pos -= cut;
+        text.truncate(limit);
+    }
+}
+
+// A sheet's text field. A validator that rewrites the text empties the line edit's undo history, so
+// what the user puts in (typed, pasted, dropped, from an input method) and must lose characters is
+// refused instead, which Qt takes back with its history intact; once the event is handled, the field
+// puts in what is kept as an edit of its own, which undo takes back like any other. Text set by the
+// program is rewritten as it comes.
+class SheetField : public QLineEdit
+{
+public:
+    SheetField(int limit, QWidget *parent);
+
+    bool InUserEdit() const { return events_ > 0; }
+    void KeepAfterEvent(const QString &text, int cursor) { kept_ = {text, cursor}; }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        ++events_;
+        const bool handled = QLineEdit::event(e);
+        --events_;
+        putInKept();
+        return handled;
+    }
+
+private:
+    void putInKept();
+    void endUndoStep();
+
+    struct Kept
+    {
+        QString text;
+        int cursor = 0;
+    };
+    int events_ = 0;
+    std::optional<Kept> kept_;
+};
+
 class SheetFieldText : public QValidator
 {
 public:
-    SheetFieldText(int limit, QObject *parent) : QValidator(parent), limit_(limit) {}
+    SheetFieldText(int limit, SheetField *field) : QValidator(field), limit_(limit), field_(field) {}
 
     State validate(QString &input, int &pos) const override
     {
-        for (qsizetype i = input.size() - 1; i >= 0; --i) {
-            const char16_t c = input.at(i).unicode();
-            if (c < 0x20 || c == 0x7F) {
-                input.remove(i, 1);
-                if (i < pos)
-                    --pos;
-            }
+        QString kept = input;
+        int keptPos = pos;
+        keepAllowed(kept, keptPos, limit_);
+        if (kept == input)
+            return Acceptable;
+        if (field_->InUserEdit()) {
+            field_->KeepAfterEvent(kept, keptPos);
+            return Invalid;
         }
-        if (input.size() > limit_) {
-            const int cut = int(qMin<qsizetype>(input.size() - limit_, pos));
-            input.remove(pos - cut, cut);
-            pos -= cut;
-            input.truncate(limit_);
-        }
+        input = kept;
+        pos = keptPos;
         return Acceptable;
     }
 
 private:
     int limit_;
+    SheetField *field_;
 };
+
+SheetField::SheetField(int limit, QWidget *parent) : QLineEdit(parent)
+{
+    // The line edit's own limit would cut before the control characters are dropped.
+    setMaxLength(std::numeric_limits<int>::max());
+    setValidator(new SheetFieldText(limit, this));
+}
+
+void SheetField::putInKept()
+{
+    if (!kept_)
+        return;
+    const Kept kept = *std::exchange(kept_, std::nullopt);
+    // The smallest edit that turns what stands into what is kept.
+    const QString now = text();
+    qsizetype start = 0;
+    while (start < now.size() && start < kept.text.size() && now.at(start) == kept.text.at(start))
+        ++start;
+    qsizetype end = 0;
+    while (end < now.size() - start && end < kept.text.size() - start &&
+           now.at(now.size() - 1 - end) == kept.text.at(kept.text.size() - 1 - end))
+        ++end;
+    if (start + end < now.size() || start + end < kept.text.size()) {
+        // Its own undo step, as a paste is: undo takes back neither more nor less.
+        endUndoStep();
+        setSelection(int(start), int(now.size() - start - end));
+        insert(kept.text.mid(start, kept.text.size() - start - end));
+        endUndoStep();
+    }
+    setCursorPosition(kept.cursor);
+}
+
+// A move of the cursor is the line edit's only public way to end an undo step.
+void SheetField::endUndoStep()
+{
+    const int at = cursorPosition();
+    setCursorPosition(at > 0 ? at - 1 : at + 1);
+    setCursorPosition(at);
+}
 } // namespace
 
 Sheet_Window::Sheet_Window(int height, QWidget *parent) : QDialog(parent)
@@ -86,12 +178,9 @@ QLabel *Sheet_Window::AddLabel(const QString &text, int top)
 
 QLineEdit *Sheet_Window::AddTextField(const QString &name, int top, bool password, int maxLength)
 {
-    auto *field = new QLineEdit(this);
+    QLineEdit *field = new SheetField(maxLength, this);
     field->setObjectName(QStringLiteral("My_TextField%1").arg(fields_.size()));
     field->setGeometry(FieldLeft, top, FieldWidth, FieldHeight);
-    // The line edit's own limit would cut before the control characters are dropped.
-    field->setMaxLength(std::numeric_limits<int>::max());
-    field->setValidator(new SheetFieldText(maxLength, field));
     field->setFrame(true);
     field->setPlaceholderText(QString());
     // A fixed name, never the field's text: a password must not reach assistive tools.

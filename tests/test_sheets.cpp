@@ -391,6 +391,23 @@ void TestSheets::fieldsDropControlCharacters()
         field->insert(QStringLiteral("h") + rs + QStringLiteral("i") + us);
         QTest::keyClicks(field, QStringLiteral("j")); // typing goes on at the end
         QCOMPARE(field->text(), QStringLiteral("abcdeefghij"));
+
+        // Undo takes back what was typed or pasted, also where the limit cut it or characters were
+        // dropped from it. (Undo in a password field empties it, as Qt's own does.)
+        const QString empty;
+        field->clear();
+        QTest::keyClicks(field, QString(limit + 1, QLatin1Char('t')));
+        QCOMPARE(field->text(), QString(limit, QLatin1Char('t')));
+        QTest::keySequence(field, QKeySequence::Undo);
+        QCOMPARE(field->text(), empty);
+        QTest::keyClicks(field, QStringLiteral("ab"));
+        QGuiApplication::clipboard()->setText(QString(rs) + QString(limit, QLatin1Char('p')));
+        QTest::keySequence(field, QKeySequence::Paste);
+        QCOMPARE(field->text(), QStringLiteral("ab") + QString(limit - 2, QLatin1Char('p')));
+        QTest::keySequence(field, QKeySequence::Undo);
+        QCOMPARE(field->text(), field->echoMode() == QLineEdit::Normal ? QStringLiteral("ab") : empty);
+        QTest::keyClicks(field, QStringLiteral("c")); // and typing goes on where it was
+        QCOMPARE(field->text(), field->echoMode() == QLineEdit::Normal ? QStringLiteral("abc") : QStringLiteral("c"));
     }
 
     // What the sheet builds from its fields holds no separator either.
