@@ -221,13 +221,7 @@ void TestProgramStart::startWhileTheHolderQuits()
         return;
 
     // What the first copy saved was read, and saved again.
-    QList<SavedHost> hosts;
-    QList<SavedVM> vms;
-    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
-    QCOMPARE(hosts.size(), 1);
-    QCOMPARE(hosts[0].Host, QStringLiteral("oldhost"));
-    QCOMPARE(vms.size(), 1);
-    QCOMPARE(vms[0].DisplayName, QStringLiteral("Old"));
+    expectEarlierRunSaved(folders);
 }
 
 void TestProgramStart::ownFolderOfAnyMode_data()
@@ -299,13 +293,7 @@ void TestProgramStart::ownFolderOfAnyMode()
     // Read at start and saved again at the quit: the earlier run's host and machine, in new bytes.
     QVERIFY(::chown(QFile::encodeName(folder).constData(), ::geteuid(), ::getegid()) == 0);
     QVERIFY(fileBytes(folders.Database()) != before);
-    QList<SavedHost> hosts;
-    QList<SavedVM> vms;
-    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
-    QCOMPARE(hosts.size(), 1);
-    QCOMPARE(hosts[0].Host, QStringLiteral("oldhost"));
-    QCOMPARE(vms.size(), 1);
-    QCOMPARE(vms[0].DisplayName, QStringLiteral("Old"));
+    expectEarlierRunSaved(folders);
 }
 
 QTEST_MAIN(TestProgramStart)

@@ -106,3 +106,14 @@ void expectScannedMachineSaved(const ProgramFolders &folders)
     QCOMPARE(vms.size(), 1);
     QCOMPARE(vms[0].Path, QDir::cleanPath(folders.bundle));
 }
+
+void expectEarlierRunSaved(const ProgramFolders &folders)
+{
+    QList<SavedHost> hosts;
+    QList<SavedVM> vms;
+    QCOMPARE(SettingsDatabase::ReadMachines(folders.data, hosts, vms), SettingsDatabase::ReadResult::Ok);
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts[0].Host, QStringLiteral("oldhost"));
+    QCOMPARE(vms.size(), 1);
+    QCOMPARE(vms[0].DisplayName, QStringLiteral("Old"));
+}

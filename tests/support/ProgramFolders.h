@@ -54,3 +54,6 @@ void signalAndExpectCleanExit(QProcess &child, int signal);
 
 // The machine of the child's first scan is what the settings file holds.
 void expectScannedMachineSaved(const ProgramFolders &folders);
+
+// The settings file holds what saveEarlierRun saved: its host and its machine.
+void expectEarlierRunSaved(const ProgramFolders &folders);
