@@ -115,9 +115,9 @@ Services::HttpsAnswer getAndWait(Services &services, const QUrl &url, int limitM
 
 // Geometry: the window's rectangle is its geometry() without the frame (menu bar and toolbar
 // included), which is also what the settings writer saves and a restore sets; the place start-up
-// computes itself is the frame's. Heights that the form is designed for
-// (600) are those of the content area; the maximum size is held on the content area, so the
-// window's maximum is the content's plus the menu bar and toolbar.
+// computes itself is the frame's. Heights that the form is designed for (600) are those of the
+// content area; the maximum size is held on the content area, so the window's maximum is the
+// content's plus the menu bar and toolbar.
 void Zelquorn_Window::Event_Open()
 {
     Zelquorn_Application *app = App();

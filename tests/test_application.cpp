@@ -124,9 +124,7 @@ void TestApplication::startUp()
     if (layout == QLatin1String("lock-removal-blocked")) {
         // An hour-old lock file that names no owner: stale, but only removable under the removal lock.
         QVERIFY(QDir().mkpath(dataFolder));
-        QFile unwritten(lock);
-        QVERIFY(unwritten.open(QIODevice::WriteOnly));
-        unwritten.close();
+        QVERIFY(writeLockWithoutOwner(lock));
         QVERIFY(setAge(lock, 3600));
         QVERIFY(QDir().mkpath(removal));
     }

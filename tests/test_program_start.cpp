@@ -81,12 +81,8 @@ void TestProgramStart::lockThatCannotBeMade()
     if (cause == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(folders.Lock()));
     } else if (cause.startsWith(QLatin1String("removal-folder"))) {
-        if (cause.endsWith(QLatin1String("killed"))) {
-            QVERIFY(writeLockOfEndedProcess(folders.Lock()));
-        } else {
-            QFile unwritten(folders.Lock());
-            QVERIFY(unwritten.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(cause.endsWith(QLatin1String("killed")) ? writeLockOfEndedProcess(folders.Lock())
+                                                        : writeLockWithoutOwner(folders.Lock()));
         QVERIFY(setAge(folders.Lock(), 3600));
         QVERIFY(QDir().mkpath(removal));
     } else {
@@ -146,15 +142,13 @@ void TestProgramStart::lockFileLeftBehind()
     } else if (lock == QLatin1String("killed") || lock == QLatin1String("elsewhere")) {
         const QByteArray host = lock == QLatin1String("elsewhere") ? "another-computer" : "";
         QVERIFY(writeLockOfEndedProcess(folders.Lock(), host));
-    } else {
+    } else if (lock == QLatin1String("ownerless-new")) {
         QVERIFY(unwritten.open(QIODevice::WriteOnly)); // made, and held open by its maker
-        if (lock == QLatin1String("ownerless-new")) {
-            // Made a moment ago, whenever the child looks, however slowly it starts.
-            QObject::connect(&stillWriting, &QTimer::timeout, [&folders] { setAge(folders.Lock(), 0); });
-            stillWriting.start(200);
-        } else {
-            unwritten.close();
-        }
+        // Made a moment ago, whenever the child looks, however slowly it starts.
+        QObject::connect(&stillWriting, &QTimer::timeout, [&folders] { setAge(folders.Lock(), 0); });
+        stillWriting.start(200);
+    } else {
+        QVERIFY(writeLockWithoutOwner(folders.Lock()));
         if (lock == QLatin1String("removing"))
             QVERIFY(removal.tryLock(0));
     }

@@ -35,10 +35,7 @@ void holdAtFirstLook(LstatFunction look, const char *path)
         if (fd >= 0)
             ::close(fd);
     }
-    const struct timespec pause
-    {
-        0, 10 * 1000 * 1000
-    };
+    const timespec pause{0, 10 * 1000 * 1000};
     for (int i = 0; i < 6000 && !isGone(look, watched); ++i)
         ::nanosleep(&pause, nullptr);
     errno = savedErrno;

@@ -32,6 +32,12 @@ bool writeLockOfEndedProcess(const QString &path, const QByteArray &host)
     return lock.open(QIODevice::WriteOnly) && lock.write(QByteArray::number(pid) + "\nzelquorn\n" + host + "\n") > 0;
 }
 
+bool writeLockWithoutOwner(const QString &path)
+{
+    QFile lock(path);
+    return lock.open(QIODevice::WriteOnly);
+}
+
 bool setAge(const QString &path, int seconds)
 {
     struct timespec times[2];
